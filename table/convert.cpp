@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert.h"
+
+#include "line_ends.h"
+#include "scan.h"
+
+namespace brisel::table {
+
+Conversion convertListing(std::string_view fileBytes) {
+    // The scan reads CR LF, lone CR and lone LF alike as one line break, which is what making
+    // the line ends uniform would give it, so the bytes are scanned in place without that copy.
+    TextLineList table;
+    TextLineList log;
+    scan(cutAtNul(fileBytes), table, log);
+    return {table.text(), log.text()};
+}
+
+}  // namespace brisel::table

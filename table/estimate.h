@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "text.h"
+
+namespace brisel::table {
+
+/// The separator line that frames a model-selection section: 79 hyphen-minus characters.
+extern const std::string_view separatorLine;
+/// The seven column titles joined by tabs.
+extern const std::string_view headerRow;
+/// The text whose presence marks the model-selection section.
+extern const std::string_view modelSelectionMarker;
+
+/// True when `line` holds "See " and not "See this" (case-sensitive): an estimate block starts.
+bool startsEstimateBlock(std::string_view line);
+
+/// The model label of a "See " line: its first 4 characters dropped, the first 7 more when
+/// "model " follows anywhere, shortened at "for details.", and the two fixed labels for
+/// "removal" and "Pol".
+Text modelLabel(std::string_view seeLine);
+
+/// For an estimate line, the text that its fields are cut from ("Interpolated" and
+/// "Bias-corrected" prefixes already dropped); nothing for any other line.
+std::optional<Text> estimateLineText(std::string_view line);
+
+/// The six fields of one estimate row, in column order; missing pieces are empty texts.
+struct EstimateFields {
+    Text n;
+    Text standardError;
+    Text lowerConfidence;
+    Text upperConfidence;
+    Text lowerLikelihood;
+    Text upperLikelihood;
+};
+
+/// Fills N and the standard error from `estimateText` (as `estimateLineText` gives it), and the
+/// bounds from the confidence line and the likelihood line (two and four lines below it).
+EstimateFields estimateFields(Text estimateText, std::string_view confidenceLine,
+                              std::string_view likelihoodLine);
+
+/// The row of the table for a model: label and fields joined by tabs.
+Text estimateRow(std::string_view label, const EstimateFields& fields);
+
+}  // namespace brisel::table
