@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// brisel-table: turns listings of the CAPTURE program into estimate tables, for batch work and
+// scripts.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files.h"
+#include "table/convert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view programName = "brisel-table";
+constexpr std::string_view standardInputName = "-";
+
+constexpr std::string_view helpText =
+    "Usage: brisel-table [OPTION]... [LISTING]...\n"
+    "Turn the text listing of the CAPTURE capture-recapture program into a tab-separated\n"
+    "table: the model-selection section and one row of estimates per model.\n"
+    "\n"
+    "With no LISTING, or when LISTING is -, read standard input. The table goes to\n"
+    "standard output, its lines ending in CR LF.\n"
+    "\n"
+    "  -o, --output FILE   write the table to FILE instead\n"
+    "      --out-dir DIR   write one NAME.brs per listing into DIR, NAME being the\n"
+    "                      listing's file name without its last extension\n"
+    "      --log           also print what was found to standard error\n"
+    "  -h, --help          print this help and exit\n"
+    "      --version       print the version and exit\n"
+    "\n"
+    "An existing file is replaced only once the whole table has been written.\n"
+    "\n"
+    "Exit status: 0 when all went well, 1 when a listing could not be read or a table\n"
+    "not written, 2 when the command line is wrong.\n";
+
+/// A command line that cannot be carried out; the message says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::vector<std::string> listings;
+    std::optional<fs::path> outputFile;
+    std::optional<fs::path> outputDir;
+    bool printLog = false;
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+std::optional<std::string> optionValue(std::string_view arg, std::string_view shortName,
+                                       std::string_view longName, int& index, int argc,
+                                       char** argv) {
+    std::string value;
+    if (arg == shortName || arg == longName) {
+        if (index + 1 >= argc) throw UsageError(std::string(arg) + " needs a value");
+        value = argv[++index];
+    } else if (arg.size() > longName.size() && arg.starts_with(longName) &&
+               arg[longName.size()] == '=') {
+        value = arg.substr(longName.size() + 1);
+    } else {
+        return std::nullopt;
+    }
+    if (value.empty()) throw UsageError(std::string(longName) + " needs a non-empty value");
+    return value;
+}
+
+Options parseArguments(int argc, char** argv) {
+    Options options;
+    bool onlyListings = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view arg = argv[index];
+        if (onlyListings || arg == standardInputName || !arg.starts_with('-')) {
+            options.listings.emplace_back(arg);
+        } else if (arg == "--") {
+            onlyListings = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.showHelp = true;
+        } else if (arg == "--version") {
+            options.showVersion = true;
+        } else if (arg == "--log") {
+            options.printLog = true;
+        } else if (auto file = optionValue(arg, "-o", "--output", index, argc, argv)) {
+            if (options.outputFile) throw UsageError("-o given more than once");
+            options.outputFile = *file;
+        } else if (auto dir = optionValue(arg, "--out-dir", "--out-dir", index, argc, argv)) {
+            if (options.outputDir) throw UsageError("--out-dir given more than once");
+            options.outputDir = *dir;
+        } else {
+            throw UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (options.showHelp || options.showVersion) return options;
+
+    if (options.listings.empty()) options.listings.emplace_back(standardInputName);
+    if (options.outputFile && options.outputDir) {
+        throw UsageError("-o and --out-dir cannot be used together");
+    }
+    if (options.outputFile && options.listings.size() > 1) {
+        throw UsageError("-o takes one listing; use --out-dir for several");
+    }
+    if (!options.outputDir && options.listings.size() > 1) {
+        throw UsageError("several listings need --out-dir");
+    }
+    if (options.outputDir) {
+        for (const auto& listing : options.listings) {
+            if (listing == standardInputName) {
+                throw UsageError("--out-dir needs listing files, not standard input");
+            }
+        }
+    }
+    return options;
+}
+
+void printError(std::string_view message) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
+                 static_cast<int>(message.size()), message.data());
+}
+
+// The log's lines on standard error, each after the listing's name when there are several.
+void printLog(std::string_view log, std::string_view listing, bool nameListing) {
+    while (!log.empty()) {
+        const auto end = log.find("\r\n");
+        const std::string_view line = log.substr(0, end);
+        if (nameListing) std::fprintf(stderr, "%.*s: ", static_cast<int>(listing.size()), listing.data());
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+        log.remove_prefix(end == std::string_view::npos ? log.size() : end + 2);
+    }
+}
+
+class Converter {
+public:
+    explicit Converter(const Options& options) : m_options(options) {}
+
+    /// Converts one listing to its output; false, with a message on standard error, when the
+    /// listing could not be read or the table not written.
+    bool convert(const std::string& listing) {
+        try {
+            const std::string bytes = listing == standardInputName
+                                          ? brisel::cli::readStandardInput()
+                                          : brisel::cli::readFile(listing);
+            const auto conversion = brisel::table::convertListing(bytes);
+            if (m_options.printLog) {
+                printLog(conversion.log, listing, m_options.listings.size() > 1);
+            }
+            if (m_options.outputDir) {
+                brisel::cli::writeFileSafely(outputFileFor(listing), conversion.table);
+            } else if (m_options.outputFile) {
+                brisel::cli::writeFileSafely(*m_options.outputFile, conversion.table);
+            } else {
+                brisel::cli::writeStandardOutput(conversion.table);
+            }
+            return true;
+        } catch (const brisel::cli::FileError& error) {
+            printError(error.what());
+            return false;
+        }
+    }
+
+private:
+    // DIR/NAME.brs; two listings of the same NAME would overwrite each other's table, so the
+    // second one is refused.
+    fs::path outputFileFor(const std::string& listing) {
+        fs::path output = *m_options.outputDir / fs::path(listing).stem();
+        output += ".brs";
+        const auto [earlier, isNew] = m_writtenFor.emplace(output.lexically_normal(), listing);
+        if (!isNew) {
+            throw brisel::cli::FileError("cannot write " + output.string() +
+                                         ": it already holds the table of " + earlier->second);
+        }
+        return output;
+    }
+
+    const Options& m_options;
+    std::map<fs::path, std::string> m_writtenFor;
+};
+
+int printText(std::string_view text) {
+    try {
+        brisel::cli::writeStandardOutput(text);
+        return 0;
+    } catch (const brisel::cli::FileError& error) {
+        printError(error.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    brisel::cli::useBinaryStandardStreams();
+    Options options;
+    try {
+        options = parseArguments(argc, argv);
+    } catch (const UsageError& error) {
+        printError(error.what());
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", programName.data());
+        return 2;
+    }
+    if (options.showHelp) return printText(helpText);
+    if (options.showVersion) return printText(std::string(programName) + " " BRISEL_VERSION "\n");
+
+    Converter converter(options);
+    bool allWell = true;
+    for (const auto& listing : options.listings) {
+        if (!converter.convert(listing)) allWell = false;
+    }
+    return allWell ? 0 : 1;
+}
