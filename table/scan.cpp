@@ -51,7 +51,8 @@ public:
 
 private:
     static size_t breakIn(std::string_view text) {
-        const auto at = std::find_if(text.begin(), text.end(), isLineBreak);
+        const auto at =
+            std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
         return static_cast<size_t>(at - text.begin());
     }
 
@@ -104,8 +105,7 @@ public:
                                           [](std::string_view line) {
                                               return find(line, modelSelectionMarker) > 0;
                                           });
-        const auto seeLines = linesPassing(m_listing, m_listing.linesHolding("See ", 0),
-                                           startsEstimateBlock);
+        const auto seeLines = m_listing.linesHolding("See ", 0);
         m_estimateLines = linesPassing(m_listing, m_listing.linesHolding("opulation estimate is", 1),
                                        [](std::string_view line) {
                                            return estimateLineText(line).has_value();
@@ -122,7 +122,7 @@ public:
                 ++marker;
                 if (see != seeLines.end() && *see == start) ++see;
             } else {
-                runPass(start, Text(m_listing.line(start)));
+                runPass(start, m_listing.line(start));
                 ++see;
             }
         }
@@ -150,7 +150,7 @@ private:
         return criteriaLine;
     }
 
-    void runPass(size_t start, const Text& currentLine) {
+    void runPass(size_t start, std::string_view currentLine) {
         if (!startsEstimateBlock(currentLine)) return;
         const Text label = modelLabel(currentLine);
         const bool repeat = label == m_previousLabel;
