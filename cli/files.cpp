@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -45,10 +46,11 @@ std::string readAll(std::istream& in, const std::string& name) {
     return bytes;
 }
 
-// Writes `bytes` into a file opened (created or emptied) at `path`.
-void writeWhole(const fs::path& path, std::string_view bytes, const std::string& name) {
+// Writes `bytes` into the file at `path`, opened with `mode` (emptied, or appended to).
+void writeWhole(const fs::path& path, std::string_view bytes, std::ios::openmode mode,
+                const std::string& name) {
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path, std::ios::binary | mode);
     if (!out) throw writeError(name, lastError());
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
@@ -78,7 +80,7 @@ void writeThroughTemporary(const fs::path& target, std::string_view bytes,
     const fs::path temporary = temporaryNameBeside(target);
     std::error_code ec;
     try {
-        writeWhole(temporary, bytes, name);
+        writeWhole(temporary, bytes, std::ios::trunc, name);
         if (oldPermissions) {
             // Best effort: a table that could not take the old permissions is still written.
             fs::permissions(temporary, *oldPermissions, ec);
@@ -89,6 +91,37 @@ void writeThroughTemporary(const fs::path& target, std::string_view bytes,
         fs::remove(temporary, ec);
         throw;
     }
+}
+
+struct Target {
+    fs::path path;
+    bool isOpenDescriptor;
+};
+
+// True for names of a file that is already open, such as /dev/stdout or /proc/self/fd/1: they
+// may lead to a regular file, but one that the shell set up (emptied, or opened for appending
+// after what it already holds), so it must be written, not replaced.
+bool namesOpenDescriptor(const fs::path& path) {
+    std::error_code ec;
+    const std::string name = fs::absolute(path, ec).lexically_normal().generic_string();
+    return name == "/dev/stdout" || name == "/dev/stderr" || name.starts_with("/dev/fd/") ||
+           (name.starts_with("/proc/") && name.find("/fd/") != std::string::npos);
+}
+
+// Where a table for `path` goes: the file at the end of its symbolic links, so that a link stays
+// a link, or the first name of an open file on the way.
+Target resolveTarget(const fs::path& path, const std::string& name) {
+    constexpr int maxLinks = 40;
+    fs::path current = path;
+    for (int link = 0; link <= maxLinks; ++link) {
+        if (namesOpenDescriptor(current)) return {current, true};
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec))) return {current, false};
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) throw writeError(name, ec);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw writeError(name, std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
 }  // namespace
@@ -117,31 +150,33 @@ std::string readStandardInput() {
 
 void writeFileSafely(const fs::path& path, std::string_view bytes) {
     const std::string name = path.string();
-    std::error_code ec;
-    fs::path target = path;
-    // Replace the file that a symbolic link points at and keep the link.
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        fs::path resolved = fs::canonical(path, ec);
-        if (!ec) target = std::move(resolved);
-    }
-    const fs::file_status status = fs::status(target, ec);
-    if (!fs::exists(status)) {
-        writeThroughTemporary(target, bytes, nullptr, name);
+    const Target target = resolveTarget(path, name);
+    if (target.isOpenDescriptor) {
+        writeWhole(target.path, bytes, std::ios::app, name);
         return;
     }
-    if (fs::is_directory(status)) throw writeError(name, std::make_error_code(std::errc::is_a_directory));
+    std::error_code ec;
+    const fs::file_status status = fs::status(target.path, ec);
+    if (!fs::exists(status)) {
+        writeThroughTemporary(target.path, bytes, nullptr, name);
+        return;
+    }
+    if (fs::is_directory(status)) {
+        throw writeError(name, std::make_error_code(std::errc::is_a_directory));
+    }
     if (!fs::is_regular_file(status)) {
         // A device or a pipe cannot be replaced by renaming; it takes the bytes as they come.
-        writeWhole(target, bytes, name);
+        writeWhole(target.path, bytes, std::ios::app, name);
         return;
     }
     // Checked here rather than left to the system, which lets an administrator write anyway.
-    const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const fs::perms writeBits =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     const fs::perms oldPermissions = status.permissions();
     if ((oldPermissions & writeBits) == fs::perms::none) {
         throw writeError(name, std::make_error_code(std::errc::permission_denied));
     }
-    writeThroughTemporary(target, bytes, &oldPermissions, name);
+    writeThroughTemporary(target.path, bytes, &oldPermissions, name);
 }
 
 void writeStandardOutput(std::string_view bytes) {
