@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Feeds arbitrary file bytes through the load rule and one scan, and aborts when the fast scan
+// and the step-by-step one disagree on the table or the log.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "literal_scan.h"
+#include "table/convert.h"
+#include "table/line_ends.h"
+#include "table/scan.h"
+
+namespace {
+
+using namespace brisel::table;
+
+// The load rule written the plain way, byte by byte, to check the fast one against.
+std::string plainLoad(std::string_view bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            out += "\r\n";
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
+}
+
+// Up to 60 bytes of `text` from `at`, with breaks and other control bytes escaped.
+std::string excerpt(std::string_view text, size_t at) {
+    std::string out;
+    for (char c : text.substr(std::min(at, text.size()), 60)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127 && c != '\\') {
+            out += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+void expectEqual(const char* what, std::string_view expected, std::string_view actual) {
+    if (expected == actual) return;
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    std::fprintf(stderr,
+                 "Mismatch in the %s: %zu bytes expected, %zu given, first difference at %zu\n"
+                 "  expected: %s\n  given:    %s\n",
+                 what, expected.size(), actual.size(), at, excerpt(expected, at).c_str(),
+                 excerpt(actual, at).c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const std::string listing = listingFromFileBytes(bytes);
+    expectEqual("loaded text", plainLoad(bytes), listing);
+
+    TextLineList fastTable, fastLog;
+    scan(listing, fastTable, fastLog);
+    TextLineList literalTable, literalLog;
+    literal::scan(TextLineList(listing), literalTable, literalLog);
+    expectEqual("table", literalTable.text(), fastTable.text());
+    expectEqual("log", literalLog.text(), fastLog.text());
+
+    // The batch converter scans the bytes cut at NUL in place, without the loaded copy.
+    const Conversion direct = convertListing(bytes);
+    expectEqual("table of the bytes scanned in place", fastTable.text(), direct.table);
+    expectEqual("log of the bytes scanned in place", fastLog.text(), direct.log);
+    return 0;
+}
