@@ -152,23 +152,29 @@ private:
 
     void runPass(size_t start, std::string_view currentLine) {
         if (!startsEstimateBlock(currentLine)) return;
-        const Text label = modelLabel(currentLine);
-        const bool repeat = label == m_previousLabel;
-        const EstimateFields fields = repeat ? EstimateFields{} : fieldsFromLine(start);
-        if (m_table.count() == 0) m_table.append(headerRow);
-        if (fields.n.empty()) return;
-        m_log.append(label + " found");
-        m_table.append(estimateRow(label, fields));
-        m_previousLabel = label;
+        m_label = modelLabel(currentLine);
+        const EstimateFields* fields = m_label == m_previousLabel ? nullptr : fieldsFromLine(start);
+        if (tableIsEmpty()) m_table.append(headerRow);
+        if (fields == nullptr || fields->n.empty()) return;
+        m_log.append(m_label + " found");
+        m_table.append(estimateRow(m_label, *fields));
+        std::swap(m_previousLabel, m_label);
     }
 
-    // The fields of the first estimate line at or below `start`. Passes come in listing order,
-    // so the search resumes where the last one ended, and a reused estimate line is cut once.
-    EstimateFields fieldsFromLine(size_t start) {
+    // The table only grows during a scan, so once it holds a line its count need not be asked.
+    bool tableIsEmpty() {
+        if (!m_tableHasLines) m_tableHasLines = m_table.count() > 0;
+        return !m_tableHasLines;
+    }
+
+    // The fields of the first estimate line at or below `start`, or none. Passes come in listing
+    // order, so the search resumes where the last one ended, and a reused estimate line is cut
+    // once.
+    const EstimateFields* fieldsFromLine(size_t start) {
         while (m_nextEstimate < m_estimateLines.size() && m_estimateLines[m_nextEstimate] < start) {
             ++m_nextEstimate;
         }
-        if (m_nextEstimate == m_estimateLines.size()) return {};
+        if (m_nextEstimate == m_estimateLines.size()) return nullptr;
         const size_t estimateStart = m_estimateLines[m_nextEstimate];
         if (m_cachedStart != estimateStart) {
             m_cachedFields = estimateFields(*estimateLineText(m_listing.line(estimateStart)),
@@ -176,13 +182,15 @@ private:
                                             m_listing.line(m_listing.lineBelow(estimateStart, 4)));
             m_cachedStart = estimateStart;
         }
-        return m_cachedFields;
+        return &m_cachedFields;
     }
 
     Listing m_listing;
     LineList& m_table;
     LineList& m_log;
+    Text m_label;
     Text m_previousLabel;
+    bool m_tableHasLines = false;
     std::vector<size_t> m_estimateLines;
     size_t m_nextEstimate = 0;
     size_t m_cachedStart = std::string_view::npos;
