@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Brisel's entry point: start-up under one guard that shows any error and still ends with 0.
+#include <QApplication>
+#include <cstdio>
+
+#include "briselmain.h"
+
+int main() {
+    TApplication application;
+    try {
+        Application->initialize();
+        Application->setTitle(QStringLiteral("Brisel"));
+        Application->createForm(Form1);
+        Application->run();
+    } catch (const std::exception& error) {
+        // Before Qt runs there is no window to show the error in.
+        if (QApplication::instance()) {
+            Application->showException(error);
+        } else {
+            std::fprintf(stderr, "Brisel: %s\n", error.what());
+        }
+    }
+    return 0;
+}

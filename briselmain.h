@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/tapplication.h"
+#include "platform/tbutton.h"
+#include "platform/tfiledialog.h"
+#include "platform/tform.h"
+#include "platform/tlabel.h"
+#include "platform/tmemo.h"
+
+/// Brisel's main window: the listing, table and log areas, the step buttons and their commands.
+class TForm1 : public TForm {
+public:
+    TMemo* M_CapOut;
+    TLabel* Label1;
+    TLabel* Label2;
+    TMemo* M_Table;
+    TButton* B_LoadFile;
+    TButton* B_Create;
+    TButton* B_SaveTable;
+    TOpenDialog* OpenDialog1;
+    TMemo* M_Log;
+    TLabel* Label3;
+    TButton* B_CopyClip;
+    TButton* B_Paste;
+    TSaveDialog* SaveDialog1;
+    TMemo* Memo1;
+    TButton* Button1;
+    TMemo* Memo2;
+    TLabel* Label4;
+    TLabel* Label5;
+    TLabel* Label6;
+
+    /// Clears the listing area, asks for a file and reads it in; "No File loaded!!" on cancel.
+    void B_LoadFileClick(TObject* Sender);
+    /// Scans the listing into the table and log areas and moves on to the output step.
+    void B_CreateClick(TObject* Sender);
+    /// Copies the whole table area to the clipboard.
+    void B_CopyClipClick(TObject* Sender);
+    /// Replaces the listing with the clipboard's text.
+    void B_PasteClick(TObject* Sender);
+    /// Asks for a file name, preset "*.brs", and writes the table area to it.
+    void B_SaveTableClick(TObject* Sender);
+    /// Ends the program without a question.
+    void Button1Click(TObject* Sender);
+
+    explicit TForm1(TApplication* Owner);
+    ~TForm1() override;
+
+private:
+    void createComponents();
+};
+
+/// The main window, once start-up has created it.
+extern TForm1* Form1;

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tbutton.h"
+
+#include "tapplication.h"
+#include "tform.h"
+
+TButton::TButton(TForm* owner, const QString& name) : QPushButton(owner) {
+    setObjectName(name);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { runClickHandler(); });
+}
+
+void TButton::setBounds(int left, int top, int width, int height) {
+    setGeometry(fromDesign(left), fromDesign(top), fromDesign(width), fromDesign(height));
+}
+
+void TButton::setCaptionColor(const QColor& color) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Active, QPalette::ButtonText, color);
+    colors.setColor(QPalette::Inactive, QPalette::ButtonText, color);
+    setPalette(colors);
+}
+
+void TButton::runClickHandler() {
+    if (!m_onClick) return;
+    if (Application) {
+        Application->dispatch([this] { m_onClick(this); });
+    } else {
+        m_onClick(this);
+    }
+}

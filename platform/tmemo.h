@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "tstrings.h"
+
+class TForm;
+
+/// A multi-line text area over bytes: each byte 0 to 255 is one character, shown in Latin-1 and
+/// never re-encoded. Lines break at CR LF, lone CR or lone LF; Enter types CR LF.
+/// Tab moves the focus on, and the selection shows only while the area holds the focus.
+class TMemo : public QsciScintilla {
+public:
+    /// The most bytes that an area takes; a larger text is refused.
+    static constexpr std::size_t capacity = std::size_t{256} << 20;
+
+    TMemo(TForm* owner, const QString& name);
+
+    /// The area's text as a line list.
+    TStrings* const Lines = &m_lines;
+
+    /// Places the area, in design pixels.
+    void setBounds(int left, int top, int width, int height);
+    /// Face, point size and colour of the text.
+    void setTextFont(const QString& face, qreal pointSize, const QColor& color);
+    void setBackground(const QColor& color);
+    /// Wrapped lines and no scroll bars, or one line per line and both scroll bars (the default).
+    void setWordWrap(bool wrap);
+    void setHint(const QString& hint) { setToolTip(hint); }
+
+    /// Empties the area.
+    void clear() override;
+    /// Copies the selection to the clipboard as plain 8-bit text.
+    void copyToClipboard() { copy(); }
+    /// Inserts the clipboard's text at the caret, replacing the selection; its line ends stay as
+    /// they are. Text from another program is taken in Latin-1, as the area shows it.
+    void pasteFromClipboard();
+
+    /// The whole text; valid until the text next changes.
+    std::string_view bytes() const;
+    /// Replaces the whole text without undo history; no capacity check.
+    void replaceBytes(std::string_view text);
+    /// Adds bytes at the end of the text.
+    void appendBytes(std::string_view text);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+
+private:
+    TStrings m_lines{*this};
+};

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class TMemo;
+
+/// The line list of a text area. Text is bytes, one byte a character, never re-encoded.
+/// A line break is CR LF, a lone CR or a lone LF, as the area breaks lines.
+class TStrings {
+public:
+    explicit TStrings(TMemo& memo) : m_memo(memo) {}
+    TStrings(const TStrings&) = delete;
+    TStrings& operator=(const TStrings&) = delete;
+
+    /// Number of lines, not counting a final empty line: "" has 0, "a\r\n" 1, "a\r\nb" 2.
+    int count() const;
+    /// The line without its break, cut to 4096 characters; the empty text at or beyond `count()`.
+    std::string get(int index) const;
+    /// Adds a line: `line` + CR LF when the text is empty or ends with a break, else CR LF + `line`.
+    void add(std::string_view line);
+    /// Makes the text empty.
+    void clear();
+
+    /// The whole text, line breaks included. Valid until the area's text next changes.
+    std::string_view text() const;
+    /// Replaces the whole text in one step, without undo history.
+    /// Throws "Text exceeds memo capacity" when the text is larger than the area takes.
+    void setText(std::string_view text);
+
+    /// Replaces the text with a file's bytes, cut at the first NUL byte and with CR LF, lone CR
+    /// and lone LF all made CR LF. Throws "Cannot open file <name>" or "Text exceeds memo
+    /// capacity"; the text is then left as it was.
+    void loadFromFile(const QString& fileName);
+    /// Writes the text to a file byte for byte. A regular file is replaced only once the whole
+    /// text is written; a device or pipe is written in place. Throws "Cannot create file <name>"
+    /// (also for a file without write permission) or "Stream write error".
+    void saveToFile(const QString& fileName) const;
+
+private:
+    TMemo& m_memo;
+};
