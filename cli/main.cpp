@@ -130,7 +130,8 @@ void printLog(std::string_view log, std::string_view listing, bool nameListing) 
     while (!log.empty()) {
         const auto end = log.find("\r\n");
         const std::string_view line = log.substr(0, end);
-        if (nameListing) std::fprintf(stderr, "%.*s: ", static_cast<int>(listing.size()), listing.data());
+        if (nameListing)
+            std::fprintf(stderr, "%.*s: ", static_cast<int>(listing.size()), listing.data());
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
         log.remove_prefix(end == std::string_view::npos ? log.size() : end + 2);
