@@ -57,6 +57,8 @@ TEST(BriselTable, FixturesGiveTheirTableAndLog) {
         {"awkward lines: repeats, See this, odd intervals, two sections, a long line",
          testData / "awkward-lines.txt", testData / "awkward-lines.brs",
          testData / "awkward-lines.log"},
+        {"noisy listing: mixed line ends, a See line without model, a 4321-character line",
+         testData / "voles-noisy.txt", testData / "voles-noisy.brs", testData / "voles-noisy.log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
