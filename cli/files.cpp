@@ -143,8 +143,9 @@ std::string readStandardInput() {
     std::string chunk(chunkSize, '\0');
     errno = 0;
     std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), stdin)) > 0)
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), stdin)) > 0) {
         bytes.append(chunk, 0, got);
+    }
     if (std::ferror(stdin)) throw readError("standard input", lastError());
     return bytes;
 }

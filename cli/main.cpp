@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -130,8 +131,9 @@ void printLog(std::string_view log, std::string_view listing, bool nameListing) 
     while (!log.empty()) {
         const auto end = log.find("\r\n");
         const std::string_view line = log.substr(0, end);
-        if (nameListing)
+        if (nameListing) {
             std::fprintf(stderr, "%.*s: ", static_cast<int>(listing.size()), listing.data());
+        }
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
         log.remove_prefix(end == std::string_view::npos ? log.size() : end + 2);
@@ -146,10 +148,10 @@ public:
     /// listing could not be read or the table not written.
     bool convert(const std::string& listing) {
         try {
-            const std::string bytes = listing == standardInputName
-                                          ? brisel::cli::readStandardInput()
-                                          : brisel::cli::readFile(listing);
-            const auto conversion = brisel::table::convertListing(bytes);
+            // The listing's bytes go once converted; only the table and the log stay.
+            const auto conversion = brisel::table::convertListing(
+                listing == standardInputName ? brisel::cli::readStandardInput()
+                                             : brisel::cli::readFile(listing));
             if (m_options.printLog) {
                 printLog(conversion.log, listing, m_options.listings.size() > 1);
             }
@@ -163,6 +165,9 @@ public:
             return true;
         } catch (const brisel::cli::FileError& error) {
             printError(error.what());
+            return false;
+        } catch (const std::bad_alloc&) {
+            printError("cannot convert " + listing + ": not enough memory");
             return false;
         }
     }
