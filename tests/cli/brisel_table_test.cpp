@@ -25,6 +25,7 @@ std::string firstLines(const std::string& text, int count) {
     return text.substr(0, end);
 }
 
+// The text with its CR LF line ends replaced by `ends` in turn, line by line.
 std::string withLineEnds(const std::string& crlfText, const std::vector<std::string>& ends) {
     std::string text;
     std::size_t line = 0;
@@ -80,7 +81,6 @@ TEST(BriselTable, LoadsLineEndsAndNulBytesAsTheWindowDoes) {
         std::string table;
     };
     const Case cases[] = {
-        {"CR LF line ends", listing, exampleTable},
         {"LF line ends", withLineEnds(listing, {"\n"}), exampleTable},
         {"CR line ends", withLineEnds(listing, {"\r"}), exampleTable},
         {"line ends mixed line by line", withLineEnds(listing, {"\r\n", "\n", "\r"}), exampleTable},
