@@ -3,8 +3,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform_error.h"
 #include "table/line_ends.h"
@@ -62,12 +66,62 @@ bool refusesWriting(const QFileInfo& file) {
     return !(file.permissions() & anyWrite) || !file.isWritable();
 }
 
+// Writes every byte or reports failure: a short write (a full disk, a size limit) is one.
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Closes the file in any case; an error that only closing reveals is a failure too.
+bool closeAfter(int fd, bool ok) { return ::close(fd) == 0 && ok; }
+
 void writeInPlace(const QString& fileName, std::string_view text) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw PlatformError(cannotCreate(fileName));
+    if (!closeAfter(fd, writeAll(fd, text))) throw PlatformError(writeError);
+}
+
+// Writes a new file beside the target and renames it over the target once every byte is on
+// disk, so that a failed save leaves the old file whole.
+void replaceFile(const QString& fileName, const QFileInfo& target, std::string_view text) {
+    // Through a symbolic link the file that it names is replaced, not the link.
+    const QString finalName = target.exists() ? target.canonicalFilePath() : fileName;
+    const QByteArray finalPath = QFile::encodeName(finalName);
+    const QByteArray folder = QFile::encodeName(QFileInfo(finalName).absolutePath());
+    QByteArray temporary = folder + "/.brisel-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        // A folder that takes no new file: an existing file that may be written is written in
+        // place, as it would be without the temporary file.
+        if (target.exists()) return writeInPlace(fileName, text);
         throw PlatformError(cannotCreate(fileName));
-    const auto size = static_cast<qint64>(text.size());
-    if (size > 0 && file.write(text.data(), size) != size) throw PlatformError(writeError);
+    }
+    mode_t mode = 0;
+    if (target.exists()) {
+        struct stat existing {};
+        if (::stat(finalPath.constData(), &existing) == 0) mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    bool written = writeAll(fd, text);
+    // Some file systems report a failed write only when the data reaches the disk.
+    written = written && (::fsync(fd) == 0 || errno == EINVAL);
+    if (!closeAfter(fd, written)) {
+        ::unlink(temporary.constData());
+        throw PlatformError(writeError);
+    }
+    if (::rename(temporary.constData(), finalPath.constData()) != 0) {
+        ::unlink(temporary.constData());
+        throw PlatformError(cannotCreate(fileName));
+    }
 }
 
 }  // namespace
@@ -126,12 +180,5 @@ void TStrings::saveToFile(const QString& fileName) const {
         return;
     }
     if (target.exists() && refusesWriting(target)) throw PlatformError(cannotCreate(fileName));
-
-    // Written beside the target and renamed over it at the end, so a failed save leaves the
-    // old file whole. In a folder that takes no new file the target is written in place.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) throw PlatformError(cannotCreate(fileName));
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.commit()) throw PlatformError(writeError);
+    replaceFile(fileName, target, bytes);
 }

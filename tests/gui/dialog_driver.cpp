@@ -40,7 +40,13 @@ void typeIntoFileDialog(const QString& path, QString* seenName) {
         if (!dialog) return;
         QLineEdit* edit = nameBox(dialog);
         if (seenName) *seenName = edit ? edit->text() : QString();
-        if (edit) edit->setText(path);
+        // The dialog drops the entry selected in its list for a typed name only while its
+        // name box holds the focus, as it does when the user types.
+        if (edit) {
+            QApplication::setActiveWindow(dialog);
+            edit->setFocus();
+            edit->setText(path);
+        }
         // Press the dialog's own Open or Save button, as a user would.
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QPushButton* confirm = nullptr;

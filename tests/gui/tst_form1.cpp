@@ -1,0 +1,615 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window, built for real and driven through its buttons, its file dialogs and its
+// message boxes, as a user would drive it.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sys/resource.h>
+#include <csignal>
+
+#include "briselmain.h"
+#include "dialog_driver.h"
+#include "table/convert.h"
+
+using dialogDriver::MessageBoxWatcher;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(TMemo* memo) {
+    const std::string_view text = memo->Lines->text();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A listing with a model-selection section, two estimate blocks and bytes above 127.
+const QByteArray smallListing =
+    "Model selection criteria.  Model selected has maximum value.\r\n"
+    "\r\n"
+    " Model      M(o)   M(h)   M(b)\r\n"
+    " Criteria   0.54   0.73   1.00\r\n"
+    "\r\n"
+    "\r\n"
+    " Appropriate model probably is M(h)\r\n"
+    " Suggested estimator: see the section for model M(h).\r\n"
+    " See model M(o) of the guide\xe9\r\n"
+    " Population estimate is    477  with standard error      63.2590\r\n"
+    "\r\n"
+    "     95% confidence interval  353  to  617\r\n"
+    "\r\n"
+    "     Profile likelihood interval  360  to  640\r\n"
+    " See model M(h) of the guide\xff\r\n"
+    " Population estimate is    351  with standard error      64.5538\r\n"
+    "\r\n"
+    "     95% confidence interval  281  to  494\r\n";
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private:
+    // Each test gets a new window, as after start-up.
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TApplication> m_application;
+    QTemporaryDir m_folder;
+
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+
+    // "E" for an enabled step button, "-" for a disabled one: Create, Copy, Save.
+    QString steps() const {
+        auto mark = [](QWidget* button) { return button->isEnabled() ? QChar('E') : QChar('-'); };
+        return QString() + mark(m_form->B_Create) + mark(m_form->B_CopyClip) +
+               mark(m_form->B_SaveTable);
+    }
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // A closed dialog may leave no window active; the user clicks back into the window first.
+    void focus(QWidget* widget) {
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        widget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+    }
+
+    void load(const QString& fileName) {
+        dialogDriver::typeIntoFileDialog(fileName);
+        click(m_form->B_LoadFile);
+    }
+    void cancelLoad() {
+        dialogDriver::cancelFileDialog();
+        click(m_form->B_LoadFile);
+    }
+    void save(const QString& fileName) {
+        dialogDriver::typeIntoFileDialog(fileName);
+        click(m_form->B_SaveTable);
+    }
+    void setClipboardText(const QByteArray& utf8) {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), utf8);
+        QApplication::clipboard()->setMimeData(data);
+    }
+    // Runs one command by name, as the tables below spell them.
+    void run(const QString& command) {
+        if (command == "load") {
+            load(path("listing.txt"));
+        } else if (command == "loadMissing") {
+            MessageBoxWatcher errors;
+            load(path("no such file.txt"));
+            QCOMPARE(errors.count(), 1);
+        } else if (command == "cancel") {
+            cancelLoad();
+        } else if (command == "paste") {
+            setClipboardText("pasted\r\n");
+            click(m_form->B_Paste);
+        } else if (command == "create") {
+            click(m_form->B_Create);
+        } else if (command == "save") {
+            save(path("table.brs"));
+        } else if (command == "copy") {
+            click(m_form->B_CopyClip);
+        } else {
+            QFAIL(qPrintable("unknown command " + command));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        m_application = std::make_unique<TApplication>();
+        m_application->initialize();
+        m_application->setTitle(QStringLiteral("Brisel"));
+        QVERIFY(m_folder.isValid());
+        writeFile(path("listing.txt"), smallListing);
+    }
+
+    void init() {
+        m_form = std::make_unique<TForm1>(m_application.get());
+        m_form->show();
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QApplication::clipboard()->clear();
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    void startsWithEmptyAreasAndOnlyLoadPasteExitEnabled() {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Brisel (Vers. 1.1)"));
+        for (TMemo* area : {m_form->M_CapOut, m_form->M_Table, m_form->M_Log})
+            QCOMPARE(bytesOf(area), QByteArray());
+        QCOMPARE(steps(), QStringLiteral("---"));
+        QVERIFY(m_form->B_LoadFile->isEnabled());
+        QVERIFY(m_form->B_Paste->isEnabled());
+        QVERIFY(m_form->Button1->isEnabled());
+        QCOMPARE(bytesOf(m_form->Memo2),
+                 QByteArray("1. Load or paste capture \r\noutput file \r\n2. Click Create Table "
+                            "\r\n3. Save or copy table to \r\nclipboard to view in Excel or "
+                            "\r\nanother programm"));
+        QCOMPARE(m_form->Memo1->Lines->count(), 6);
+        QCOMPARE(m_form->Memo1->Lines->get(0), std::string("Brisel"));
+        QCOMPARE(m_form->Memo1->Lines->get(3), std::string("Contact:"));
+    }
+
+    void controlsSitAtTheirDesignPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("design");  // pixels at 120 ppi
+        QTest::addColumn<QString>("caption");
+        const QString none;
+        QTest::addRow("M_CapOut") << "M_CapOut" << QRect(7, 39, 562, 277) << none;
+        QTest::addRow("M_Table") << "M_Table" << QRect(7, 362, 562, 319) << none;
+        QTest::addRow("B_LoadFile") << "B_LoadFile" << QRect(604, 362, 120, 40) << "Load File";
+        QTest::addRow("B_Create") << "B_Create" << QRect(604, 410, 120, 103) << "Create Table";
+        QTest::addRow("B_SaveTable") << "B_SaveTable" << QRect(604, 519, 120, 41)
+                                     << "Save Table";
+        QTest::addRow("M_Log") << "M_Log" << QRect(588, 39, 319, 277) << none;
+        QTest::addRow("B_CopyClip") << "B_CopyClip" << QRect(736, 519, 175, 41)
+                                    << "Copy to Clipboard";
+        QTest::addRow("B_Paste") << "B_Paste" << QRect(736, 362, 175, 40)
+                                 << "Paste from Cipboard";
+        QTest::addRow("Memo1") << "Memo1" << QRect(736, 568, 175, 111) << none;
+        QTest::addRow("Button1") << "Button1" << QRect(604, 641, 120, 40) << "Exit Program";
+        QTest::addRow("Memo2") << "Memo2" << QRect(736, 410, 171, 103) << none;
+        // Labels size themselves to their captions: only the corner is fixed.
+        QTest::addRow("Label1") << "Label1" << QRect(7, 7, 0, 0) << "Capture Output";
+        QTest::addRow("Label2") << "Label2" << QRect(7, 331, 0, 0) << "Table of Estimates";
+        QTest::addRow("Label3") << "Label3" << QRect(588, 7, 0, 0) << "Log File";
+        QTest::addRow("Label4") << "Label4" << QRect(583, 370, 0, 0) << "1";
+        QTest::addRow("Label5") << "Label5" << QRect(583, 449, 0, 0) << "2";
+        QTest::addRow("Label6") << "Label6" << QRect(583, 528, 0, 0) << "3";
+    }
+
+    void controlsSitAtTheirDesignPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, design);
+        QFETCH(QString, caption);
+        auto* control = m_form->findChild<QWidget*>(name);
+        QVERIFY(control);
+        auto at96 = [](int pixels) { return qRound(pixels * 0.8); };
+        const QRect expected(at96(design.x()), at96(design.y()), at96(design.width()),
+                             at96(design.height()));
+        // Growing the window moves and resizes nothing.
+        for (const QSize size : {m_form->size(), QSize(1400, 1000)}) {
+            m_form->resize(size);
+            QCOMPARE(control->pos(), expected.topLeft());
+            if (design.width() > 0) QCOMPARE(control->size(), expected.size());
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            QCOMPARE(button->text(), caption);
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            QCOMPARE(label->text(), caption);
+            QVERIFY(label->width() >= label->sizeHint().width());
+            QCOMPARE(label->font().bold(), caption.size() == 1);
+        }
+    }
+
+    void createTableLooksAsDesigned() {
+        const QFont font = m_form->B_Create->font();
+        QCOMPARE(font.family(), QStringLiteral("Arial"));
+        QCOMPARE(font.pointSizeF(), 10.8);
+        QCOMPARE(m_form->B_Create->palette().color(QPalette::Active, QPalette::ButtonText),
+                 QColor(Qt::red));
+        QCOMPARE(m_form->M_CapOut->font().family(), QStringLiteral("Courier New"));
+        QVERIFY(m_form->Memo1->isReadOnly());
+        QVERIFY(m_form->Memo2->isReadOnly());
+        QVERIFY(!m_form->M_CapOut->isReadOnly());
+        QCOMPARE(m_form->Memo1->color(), QColor(255, 128, 64));
+    }
+
+    void onlyTheListingAreaAndCreateTableHaveHints() {
+        QStringList hinted;
+        for (QWidget* widget : m_form->findChildren<QWidget*>())
+            if (!widget->toolTip().isEmpty())
+                hinted << widget->objectName() + ": " + widget->toolTip();
+        hinted.sort();
+        QCOMPARE(hinted, QStringList({"B_Create: Create table of estimates",
+                                      "M_CapOut: Load or Paste Capture output file in here"}));
+    }
+
+    void tabVisitsTheControlsInOrder_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("visited");
+        QTest::addRow("at start, step buttons passed over")
+            << QStringList()
+            << QStringList{"M_CapOut", "M_Table", "B_LoadFile", "M_Log",  "B_Paste",
+                           "Memo1",    "Button1", "Memo2",      "M_CapOut"};
+        QTest::addRow("with a table built")
+            << QStringList{"load", "create"}
+            << QStringList{"M_CapOut", "M_Table", "B_LoadFile", "B_SaveTable", "M_Log",
+                           "B_CopyClip", "B_Paste", "Memo1", "Button1", "Memo2", "M_CapOut"};
+    }
+
+    void tabVisitsTheControlsInOrder() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, visited);
+        for (const QString& command : before) run(command);
+        focus(m_form->M_CapOut);
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (int step = 1; step < visited.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, visited);
+        // Tab moved the focus; it typed nothing.
+        QVERIFY(!bytesOf(m_form->M_CapOut).contains('\t'));
+        QVERIFY(!bytesOf(m_form->M_Log).contains('\t'));
+    }
+
+    void stepButtonsFollowTheCommands_data() {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("steps");  // Create, Copy, Save after the last command
+        QTest::addRow("load") << QStringList{"load"} << "E--";
+        QTest::addRow("cancel at start") << QStringList{"cancel"} << "---";
+        QTest::addRow("load, cancel") << QStringList{"load", "cancel"} << "E--";
+        QTest::addRow("missing file at start") << QStringList{"loadMissing"} << "---";
+        QTest::addRow("paste at start") << QStringList{"paste"} << "E--";
+        QTest::addRow("load, create") << QStringList{"load", "create"} << "-EE";
+        QTest::addRow("create, cancel") << QStringList{"load", "create", "cancel"} << "-EE";
+        QTest::addRow("create, missing file")
+            << QStringList{"load", "create", "loadMissing"} << "-EE";
+        QTest::addRow("create, paste") << QStringList{"load", "create", "paste"} << "EEE";
+        QTest::addRow("create, load") << QStringList{"load", "create", "load"} << "E--";
+        QTest::addRow("create, save, copy")
+            << QStringList{"load", "create", "save", "copy"} << "-EE";
+        QTest::addRow("paste, create, paste, create")
+            << QStringList{"paste", "create", "paste", "create"} << "-EE";
+    }
+
+    void stepButtonsFollowTheCommands() {
+        QFETCH(QStringList, commands);
+        QFETCH(QString, steps);
+        for (const QString& command : commands) run(command);
+        QCOMPARE(this->steps(), steps);
+    }
+
+    void loadMakesLineEndsUniform_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+        QTest::addRow("LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::addRow("CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+        QTest::addRow("mixed, no final break")
+            << QByteArray("a\n\rb\r\r\nc") << QByteArray("a\r\n\r\nb\r\n\r\nc");
+        QTest::addRow("empty") << QByteArray() << QByteArray();
+        QTest::addRow("NUL cuts") << QByteArray("ab\ncd\0ef\n", 9) << QByteArray("ab\r\ncd");
+        QTest::addRow("bytes 128 to 255 kept")
+            << QByteArray("\x80\xe9\xff\n") << QByteArray("\x80\xe9\xff\r\n");
+    }
+
+    void loadMakesLineEndsUniform() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, listing);
+        m_form->M_Table->Lines->add("old table");
+        m_form->M_Log->Lines->add("old log");
+        writeFile(path("ends.txt"), file);
+        MessageBoxWatcher errors;
+        load(path("ends.txt"));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(bytesOf(m_form->M_CapOut), listing);
+        QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
+        QCOMPARE(bytesOf(m_form->M_Log), QByteArray());
+        QCOMPARE(steps(), QStringLiteral("E--"));
+    }
+
+    void loadOfAMissingFileShowsOneMessageAndChangesNoButton() {
+        run("load");
+        run("create");
+        const QByteArray table = bytesOf(m_form->M_Table);
+        const QString missing = path("not here.txt");
+        MessageBoxWatcher errors;
+        load(missing);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.title, QStringLiteral("Brisel"));
+        QCOMPARE(errors.text, "Cannot open file " + missing + ".");
+        QCOMPARE(errors.icon, int(QMessageBox::Critical));
+        QCOMPARE(errors.buttons, int(QMessageBox::Ok));
+        QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray());
+        QCOMPARE(bytesOf(m_form->M_Table), table);
+        QCOMPARE(steps(), QStringLiteral("-EE"));
+        // The window goes on taking commands.
+        run("load");
+        QCOMPARE(bytesOf(m_form->M_CapOut), smallListing);
+    }
+
+    void cancelledLoadLeavesOnlyItsNoteAndKeepsTheTable() {
+        run("load");
+        run("create");
+        const QByteArray table = bytesOf(m_form->M_Table);
+        const QByteArray log = bytesOf(m_form->M_Log);
+        MessageBoxWatcher errors;
+        run("cancel");
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray("No File loaded!!\r\n"));
+        QCOMPARE(bytesOf(m_form->M_Table), table);
+        QCOMPARE(bytesOf(m_form->M_Log), log);
+    }
+
+    void openDialogOffersTheLastFileConfirmed() {
+        QString offered;
+        dialogDriver::cancelFileDialog(&offered);
+        click(m_form->B_LoadFile);
+        QCOMPARE(offered, QString());
+        run("load");
+        dialogDriver::whenModal([&offered](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            offered = dialog ? dialog->selectedFiles().value(0) : QString();
+            if (dialog) dialog->reject();
+        });
+        click(m_form->B_LoadFile);
+        QCOMPARE(offered, path("listing.txt"));
+    }
+
+    void pasteTakesTheClipboardText_data() {
+        QTest::addColumn<bool>("hasText");
+        QTest::addColumn<QByteArray>("clipboard");  // UTF-8, as another program offers it
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addRow("line ends kept as they are")
+            << true << QByteArray("a\nb\rc\r\n") << QByteArray("a\nb\rc\r\n");
+        QTest::addRow("accented letters as shown")
+            << true << QByteArray("caf\xc3\xa9 \xc3\x84") << QByteArray("caf\xe9 \xc4");
+        QTest::addRow("no text on the clipboard") << false << QByteArray() << QByteArray();
+    }
+
+    void pasteTakesTheClipboardText() {
+        QFETCH(bool, hasText);
+        QFETCH(QByteArray, clipboard);
+        QFETCH(QByteArray, listing);
+        run("load");
+        run("create");
+        m_form->M_CapOut->Lines->add("typed");
+        if (hasText) setClipboardText(clipboard);
+        click(m_form->B_Paste);
+        QCOMPARE(bytesOf(m_form->M_CapOut), listing);
+        QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
+        QCOMPARE(bytesOf(m_form->M_Log), QByteArray());
+        QCOMPARE(steps(), QStringLiteral("EEE"));
+    }
+
+    void createTableGivesWhatTheBatchConverterGives_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::addRow("small listing") << path("listing.txt");
+        for (const QString& folder : {QStringLiteral(BRISEL_EXAMPLES),
+                                      QStringLiteral(BRISEL_TEST_DATA)}) {
+            for (const QFileInfo& file : QDir(folder).entryInfoList({"*.txt"}, QDir::Files))
+                QTest::addRow("%s/%s", qPrintable(QDir(folder).dirName()),
+                              qPrintable(file.fileName()))
+                    << file.absoluteFilePath();
+        }
+    }
+
+    void createTableGivesWhatTheBatchConverterGives() {
+        QFETCH(QString, listing);
+        const QByteArray bytes = readFile(listing);
+        const auto expected = brisel::table::convertListing(bytes.toStdString());
+        load(listing);
+        click(m_form->B_Create);
+        QCOMPARE(bytesOf(m_form->M_Table), QByteArray::fromStdString(expected.table));
+        QCOMPARE(bytesOf(m_form->M_Log), QByteArray::fromStdString(expected.log));
+
+        const QString saved = path("converted.brs");
+        save(saved);
+        QCOMPARE(readFile(saved), QByteArray::fromStdString(expected.table));
+        click(m_form->B_CopyClip);
+        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"),
+                 QByteArray::fromStdString(expected.table));
+    }
+
+    void saveWritesTheTableAreaByteForByte_data() {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QByteArray>("before");  // the file's content before the save
+        QTest::addRow("new file") << QByteArray("a\tb\r\n\xe9\r\n") << QByteArray();
+        QTest::addRow("longer file replaced")
+            << QByteArray("short\r\n") << QByteArray(5000, 'x');
+        QTest::addRow("empty table, 0 bytes") << QByteArray() << QByteArray("old");
+        QTest::addRow("typed last line, no break")
+            << QByteArray("row\r\ntyped") << QByteArray();
+    }
+
+    void saveWritesTheTableAreaByteForByte() {
+        QFETCH(QByteArray, table);
+        QFETCH(QByteArray, before);
+        run("load");
+        run("create");
+        m_form->M_Table->Lines->setText(table.toStdString());
+        const QString target = path("saved");  // no extension: none is added
+        QFile::remove(target);
+        if (!before.isNull()) writeFile(target, before);
+        MessageBoxWatcher errors;
+        save(target);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(readFile(target), table);
+        QVERIFY(!QFile::exists(target + ".brs"));
+        QCOMPARE(QDir(m_folder.path()).entryList({"saved*"}, QDir::Files), QStringList{"saved"});
+    }
+
+    void saveDialogOffersThePatternEveryTime() {
+        run("load");
+        run("create");
+        for (const char* name : {"first.brs", "second.brs"}) {
+            QString offered;
+            dialogDriver::typeIntoFileDialog(path(name), &offered);
+            click(m_form->B_SaveTable);
+            QCOMPARE(offered, QStringLiteral("*.brs"));
+        }
+        QCOMPARE(readFile(path("first.brs")), bytesOf(m_form->M_Table));
+        QCOMPARE(readFile(path("second.brs")), bytesOf(m_form->M_Table));
+    }
+
+    void cancelledSaveWritesNothing() {
+        run("load");
+        run("create");
+        const QStringList before = QDir(m_folder.path()).entryList(QDir::Files);
+        MessageBoxWatcher errors;
+        dialogDriver::cancelFileDialog();
+        click(m_form->B_SaveTable);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), before);
+    }
+
+    void failedSaveShowsOneMessageAndKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addRow("missing folder") << "missing/table.brs" << "Cannot create file %1." << false;
+        QTest::addRow("path through a file")
+            << "listing.txt/table.brs" << "Cannot create file %1." << false;
+        QTest::addRow("file without write permission")
+            << "locked.brs" << "Cannot create file %1." << true;
+        QTest::addRow("full device") << "/dev/full" << "Stream write error." << false;
+    }
+
+    void failedSaveShowsOneMessageAndKeepsTheOldFile() {
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        QFETCH(bool, readOnly);
+        if (!target.startsWith('/')) target = path(target);
+        if (readOnly) {
+            writeFile(target, "precious");
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        run("load");
+        run("create");
+        const QByteArray table = bytesOf(m_form->M_Table);
+        MessageBoxWatcher errors;
+        save(target);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.text, message.contains("%1") ? message.arg(target) : message);
+        QCOMPARE(errors.title, QStringLiteral("Brisel"));
+        QCOMPARE(bytesOf(m_form->M_Table), table);
+        QCOMPARE(steps(), QStringLiteral("-EE"));
+        if (readOnly) {
+            QCOMPARE(readFile(target), QByteArray("precious"));
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+
+    void saveThatFailsWhileWritingKeepsTheOldFile() {
+        // A file size limit makes the write fail for every user, root included.
+        run("load");
+        run("create");
+        const QString target = path("kept.brs");
+        writeFile(target, "old content");
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        rlimit small = oldLimit;
+        small.rlim_cur = 16;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        MessageBoxWatcher errors;
+        save(target);
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.text, QStringLiteral("Stream write error."));
+        QCOMPARE(readFile(target), QByteArray("old content"));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(m_folder.path()).entryList({"kept*", ".*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"kept.brs"});
+    }
+
+    void copyPutsTheTableBytesOnTheClipboard() {
+        run("load");
+        run("create");
+        m_form->M_Table->Lines->add("\x80\xe9\xff");
+        const QByteArray table = bytesOf(m_form->M_Table);
+        focus(m_form->M_CapOut);
+        click(m_form->B_CopyClip);
+        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"), table);
+        QCOMPARE(bytesOf(m_form->M_Table), table);
+        QCOMPARE(m_form->M_Table->selectedText().size(), table.size());
+        // The mouse click moves the focus to the button, as on the platform; the table area
+        // does not take it.
+        QVERIFY(QApplication::focusWidget() != m_form->M_Table);
+        // The same bytes come back through "Paste from Cipboard".
+        click(m_form->B_Paste);
+        QCOMPARE(bytesOf(m_form->M_CapOut), table);
+    }
+
+    void typingInTheListingChangesNoButton() {
+        run("load");
+        run("create");
+        focus(m_form->M_CapOut);
+        QTest::keyClicks(m_form->M_CapOut, "xy");
+        QTest::keyClick(m_form->M_CapOut, Qt::Key_Return);
+        QVERIFY(bytesOf(m_form->M_CapOut).startsWith("xy\r\n"));
+        QCOMPARE(steps(), QStringLiteral("-EE"));
+        QVERIFY(!bytesOf(m_form->M_Table).isEmpty());
+    }
+
+    void exitEndsTheEventLoop_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addRow("Exit Program") << false;
+        QTest::addRow("close box") << true;
+    }
+
+    void exitEndsTheEventLoop() {
+        QFETCH(bool, closeBox);
+        m_form.reset();
+        TForm1* main = nullptr;
+        m_application->createForm(main);
+        QVERIFY(m_application->mainForm() == main);
+        QTimer::singleShot(0, main, [&] {
+            // A table that was never saved asks nothing.
+            dialogDriver::typeIntoFileDialog(path("listing.txt"));
+            QTest::mouseClick(main->B_LoadFile, Qt::LeftButton);
+            QTest::mouseClick(main->B_Create, Qt::LeftButton);
+            if (closeBox) {
+                main->close();
+            } else {
+                QTest::mouseClick(main->Button1, Qt::LeftButton);
+            }
+        });
+        // Should the loop not end, stop it so that the test fails rather than hangs.
+        bool timedOut = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&timedOut] {
+            timedOut = true;
+            QApplication::exit(1);
+        });
+        guard.start(20000);
+        m_application->run();
+        QVERIFY(!timedOut);
+        QVERIFY(m_application->mainForm() == nullptr);
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"
