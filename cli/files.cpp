@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 namespace brisel::cli {
 namespace {
 
-constexpr std::size_t chunkSize = 1 << 16;
-
-FileError readError(const std::string& name, const std::error_code& reason) {
-    return FileError("cannot read " + name + ": " + reason.message());
-}
-
 FileError writeError(const std::string& name, const std::error_code& reason) {
     return FileError("cannot write " + name + ": " + reason.message());
 }
@@ -33,30 +27,6 @@ FileError writeError(const std::string& name, const std::error_code& reason) {
 std::error_code lastError() {
     return errno != 0 ? std::error_code(errno, std::generic_category())
                       : std::make_error_code(std::errc::io_error);
-}
-
-std::string readAll(std::istream& in, const std::string& name) {
-    std::string bytes;
-    std::string chunk(chunkSize, '\0');
-    errno = 0;
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) throw readError(name, lastError());
-    return bytes;
-}
-
-// Writes `bytes` into the file at `path`, opened with `mode` (emptied, or appended to).
-void writeWhole(const fs::path& path, std::string_view bytes, std::ios::openmode mode,
-                const std::string& name) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | mode);
-    if (!out) throw writeError(name, lastError());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw writeError(name, lastError());
-    out.close();
-    if (!out) throw writeError(name, lastError());
 }
 
 // A name beside `target` that no file has yet: hidden, and ending in ".tmp" so that one left
@@ -72,24 +42,6 @@ fs::path temporaryNameBeside(const fs::path& target) {
         candidate.replace_filename("." + target.filename().string() + suffix);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
-    }
-}
-
-void writeThroughTemporary(const fs::path& target, std::string_view bytes,
-                           const fs::perms* oldPermissions, const std::string& name) {
-    const fs::path temporary = temporaryNameBeside(target);
-    std::error_code ec;
-    try {
-        writeWhole(temporary, bytes, std::ios::trunc, name);
-        if (oldPermissions) {
-            // Best effort: a table that could not take the old permissions is still written.
-            fs::permissions(temporary, *oldPermissions, ec);
-        }
-        fs::rename(temporary, target, ec);
-        if (ec) throw writeError(name, ec);
-    } catch (...) {
-        fs::remove(temporary, ec);
-        throw;
     }
 }
 
@@ -126,67 +78,94 @@ Target resolveTarget(const fs::path& path, const std::string& name) {
 
 }  // namespace
 
-std::string readFile(const fs::path& path) {
-    const std::string name = path.string();
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        throw readError(name, std::make_error_code(std::errc::is_a_directory));
+TableOutput::TableOutput() : m_name("standard output"), m_toStandardOutput(true) {}
+
+TableOutput::TableOutput(const fs::path& path) : m_name(path.string()) {
+    const Target target = resolveTarget(path, m_name);
+    m_target = target.path;
+    std::ios::openmode inPlace = std::ios::app;
+    bool replace = !target.isOpenDescriptor;
+    if (replace) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(target.path, ec);
+        if (fs::is_directory(status)) {
+            throw writeError(m_name, std::make_error_code(std::errc::is_a_directory));
+        }
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            // A device or a pipe cannot be replaced by renaming; it takes the bytes as they come.
+            replace = false;
+        } else if (fs::exists(status)) {
+            // Checked here rather than left to the system, which lets an administrator write
+            // anyway.
+            const fs::perms writeBits =
+                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+            if ((status.permissions() & writeBits) == fs::perms::none) {
+                throw writeError(m_name, std::make_error_code(std::errc::permission_denied));
+            }
+            m_oldPermissions = status.permissions();
+        }
+    }
+    if (replace) {
+        m_temporary = temporaryNameBeside(target.path);
+        inPlace = std::ios::trunc;
     }
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw readError(name, lastError());
-    return readAll(in, name);
+    m_file.open(replace ? m_temporary : m_target, std::ios::binary | inPlace);
+    if (!m_file) {
+        m_temporary.clear();  // nothing was created
+        throw writeError(m_name, lastError());
+    }
 }
 
-std::string readStandardInput() {
-    std::string bytes;
-    std::string chunk(chunkSize, '\0');
-    errno = 0;
-    std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), stdin)) > 0) {
-        bytes.append(chunk, 0, got);
-    }
-    if (std::ferror(stdin)) throw readError("standard input", lastError());
-    return bytes;
-}
-
-void writeFileSafely(const fs::path& path, std::string_view bytes) {
-    const std::string name = path.string();
-    const Target target = resolveTarget(path, name);
-    if (target.isOpenDescriptor) {
-        writeWhole(target.path, bytes, std::ios::app, name);
-        return;
-    }
+TableOutput::~TableOutput() {
+    if (m_finished || m_temporary.empty()) return;
+    m_file.close();
     std::error_code ec;
-    const fs::file_status status = fs::status(target.path, ec);
-    if (!fs::exists(status)) {
-        writeThroughTemporary(target.path, bytes, nullptr, name);
+    fs::remove(m_temporary, ec);
+}
+
+void TableOutput::fail() {
+    const std::error_code reason = lastError();
+    throw writeError(m_name, reason);
+}
+
+void TableOutput::write(std::string_view bytes) {
+    errno = 0;
+    if (m_toStandardOutput) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail();
         return;
     }
-    if (fs::is_directory(status)) {
-        throw writeError(name, std::make_error_code(std::errc::is_a_directory));
-    }
-    if (!fs::is_regular_file(status)) {
-        // A device or a pipe cannot be replaced by renaming; it takes the bytes as they come.
-        writeWhole(target.path, bytes, std::ios::app, name);
+    m_file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!m_file) fail();
+}
+
+void TableOutput::finish() {
+    errno = 0;
+    if (m_toStandardOutput) {
+        if (std::fflush(stdout) != 0) fail();
+        m_finished = true;
         return;
     }
-    // Checked here rather than left to the system, which lets an administrator write anyway.
-    const fs::perms writeBits =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    const fs::perms oldPermissions = status.permissions();
-    if ((oldPermissions & writeBits) == fs::perms::none) {
-        throw writeError(name, std::make_error_code(std::errc::permission_denied));
+    m_file.flush();
+    if (!m_file) fail();
+    m_file.close();
+    if (!m_file) fail();
+    if (!m_temporary.empty()) {
+        std::error_code ec;
+        if (m_oldPermissions) {
+            // Best effort: a table that could not take the old permissions is still written.
+            fs::permissions(m_temporary, *m_oldPermissions, ec);
+        }
+        fs::rename(m_temporary, m_target, ec);
+        if (ec) throw writeError(m_name, ec);
     }
-    writeThroughTemporary(target.path, bytes, &oldPermissions, name);
+    m_finished = true;
 }
 
 void writeStandardOutput(std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0) {
-        throw writeError("standard output", lastError());
-    }
+    TableOutput output;
+    output.write(bytes);
+    output.finish();
 }
 
 void useBinaryStandardStreams() {

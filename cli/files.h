@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,22 +17,40 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// The whole content of a file, byte for byte. Throws FileError for a missing file, a folder or
-/// a file that cannot be read.
-std::string readFile(const std::filesystem::path& path);
+/// Where one table goes, written piece by piece as it is made. A file is replaced only once all
+/// of it is written: the pieces go to a temporary file beside it, which `finish` renames over it
+/// with the old file's permissions. A target that exists but is not a regular file (a device, a
+/// pipe, a name of an already open file such as /dev/stdout) is written in place. An existing
+/// file without any write permission bit is refused and kept. Every failure throws FileError,
+/// and an unfinished output leaves no temporary file behind.
+class TableOutput {
+public:
+    /// Standard output (binary mode on Windows).
+    TableOutput();
+    /// The file at `path`; throws FileError when it cannot be created.
+    explicit TableOutput(const std::filesystem::path& path);
+    TableOutput(const TableOutput&) = delete;
+    TableOutput& operator=(const TableOutput&) = delete;
+    ~TableOutput();
 
-/// Everything on standard input, byte for byte (binary mode on Windows too).
-std::string readStandardInput();
+    void write(std::string_view bytes);
+    /// Flushes what was written and puts a replacing file in place.
+    void finish();
 
-/// Writes `bytes` to `path` so that an existing file is replaced only once all of them are
-/// written: through a temporary file beside it, renamed over it with the old file's
-/// permissions. A target that exists but is not a regular file (a device, a pipe) is written in
-/// place. An existing file without any write permission bit is refused and kept. Throws
-/// FileError; on failure no temporary file stays behind.
-void writeFileSafely(const std::filesystem::path& path, std::string_view bytes);
+private:
+    [[noreturn]] void fail();
 
-/// Writes `bytes` to standard output (binary mode on Windows) and flushes it. Throws FileError
-/// when the bytes do not all get through, e.g. on a full disk.
+    std::string m_name;
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::optional<std::filesystem::perms> m_oldPermissions;
+    std::ofstream m_file;
+    bool m_toStandardOutput = false;
+    bool m_finished = false;
+};
+
+/// Writes `bytes` to standard output and flushes it. Throws FileError when the bytes do not all
+/// get through, e.g. on a full disk.
 void writeStandardOutput(std::string_view bytes);
 
 /// Puts standard input and standard output in binary mode where the platform translates line

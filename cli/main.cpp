@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "files.h"
-#include "table/convert.h"
+#include "listing_bytes.h"
+#include "table/line_ends.h"
+#include "table/scan.h"
+#include "table_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -148,20 +151,19 @@ public:
     /// listing could not be read or the table not written.
     bool convert(const std::string& listing) {
         try {
-            // The listing's bytes go once converted; only the table and the log stay.
-            const auto conversion = brisel::table::convertListing(
-                listing == standardInputName ? brisel::cli::readStandardInput()
-                                             : brisel::cli::readFile(listing));
-            if (m_options.printLog) {
-                printLog(conversion.log, listing, m_options.listings.size() > 1);
-            }
-            if (m_options.outputDir) {
-                brisel::cli::writeFileSafely(outputFileFor(listing), conversion.table);
-            } else if (m_options.outputFile) {
-                brisel::cli::writeFileSafely(*m_options.outputFile, conversion.table);
-            } else {
-                brisel::cli::writeStandardOutput(conversion.table);
-            }
+            const auto bytes = listing == standardInputName
+                                   ? brisel::cli::ListingBytes::ofStandardInput()
+                                   : brisel::cli::ListingBytes::ofFile(listing);
+            brisel::cli::TableOutput output = openOutput(listing);
+            brisel::cli::TableStream table(output);
+            brisel::table::TextLineList log;
+            brisel::cli::DroppedLines unreadLog;
+            brisel::table::LineList& logLines =
+                m_options.printLog ? static_cast<brisel::table::LineList&>(log) : unreadLog;
+            brisel::table::scan(brisel::table::cutAtNul(bytes.bytes()), table, logLines);
+            table.flush();
+            output.finish();
+            if (m_options.printLog) printLog(log.text(), listing, m_options.listings.size() > 1);
             return true;
         } catch (const brisel::cli::FileError& error) {
             printError(error.what());
@@ -173,6 +175,12 @@ public:
     }
 
 private:
+    brisel::cli::TableOutput openOutput(const std::string& listing) {
+        if (m_options.outputDir) return brisel::cli::TableOutput(outputFileFor(listing));
+        if (m_options.outputFile) return brisel::cli::TableOutput(*m_options.outputFile);
+        return brisel::cli::TableOutput();
+    }
+
     // DIR/NAME.brs; two listings of the same NAME would overwrite each other's table, so the
     // second one is refused.
     fs::path outputFileFor(const std::string& listing) {

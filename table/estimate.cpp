@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "estimate.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -29,12 +30,13 @@ Text modelLabel(std::string_view seeLine) {
     return label;
 }
 
-std::optional<Text> estimateLineText(std::string_view line) {
-    Text text(line);
-    if (find(text, "Interpolated") > 0) deleteAt(text, 1, 12);   // skip " Interpolate"
-    if (find(text, "Bias-corrected") > 0) deleteAt(text, 1, 14);  // skip " Bias-correcte"
-    if (find(text, "opulation estimate is") == 0) return std::nullopt;
-    return text;
+std::optional<std::string_view> estimateLineText(std::string_view line) {
+    // Deleting the first characters of a text leaves a suffix of it: a view serves.
+    auto dropFirst = [&line](size_t count) { line.remove_prefix(std::min(count, line.size())); };
+    if (find(line, "Interpolated") > 0) dropFirst(12);    // skip " Interpolate"
+    if (find(line, "Bias-corrected") > 0) dropFirst(14);  // skip " Bias-correcte"
+    if (find(line, "opulation estimate is") == 0) return std::nullopt;
+    return line;
 }
 
 namespace {
@@ -52,10 +54,11 @@ std::pair<Text, Text> boundsAfterInterval(std::string_view values) {
 
 }  // namespace
 
-EstimateFields estimateFields(Text estimateText, std::string_view confidenceLine,
+EstimateFields estimateFields(std::string_view estimateLine, std::string_view confidenceLine,
                               std::string_view likelihoodLine) {
     EstimateFields fields;
 
+    Text estimateText(estimateLine);
     deleteAt(estimateText, 1, 24);  // skip " Population estimate is "
     Text text = trimLeft(estimateText);
     const int blank = find(text, " ");

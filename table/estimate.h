@@ -23,9 +23,10 @@ bool startsEstimateBlock(std::string_view line);
 /// "removal" and "Pol".
 Text modelLabel(std::string_view seeLine);
 
-/// For an estimate line, the text that its fields are cut from ("Interpolated" and
-/// "Bias-corrected" prefixes already dropped); nothing for any other line.
-std::optional<Text> estimateLineText(std::string_view line);
+/// For an estimate line, the part of it that its fields are cut from (the first 12 characters
+/// dropped when it holds "Interpolated", then the first 14 when it holds "Bias-corrected");
+/// nothing for any other line.
+std::optional<std::string_view> estimateLineText(std::string_view line);
 
 /// The six fields of one estimate row, in column order; missing pieces are empty texts.
 struct EstimateFields {
@@ -39,7 +40,7 @@ struct EstimateFields {
 
 /// Fills N and the standard error from `estimateText` (as `estimateLineText` gives it), and the
 /// bounds from the confidence line and the likelihood line (two and four lines below it).
-EstimateFields estimateFields(Text estimateText, std::string_view confidenceLine,
+EstimateFields estimateFields(std::string_view estimateText, std::string_view confidenceLine,
                               std::string_view likelihoodLine);
 
 /// The row of the table for a model: label and fields joined by tabs.

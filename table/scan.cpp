@@ -2,6 +2,8 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,53 +13,56 @@
 namespace brisel::table {
 namespace {
 
+// Position of the first CR or LF at or after `from`, or the end of `text`. Eight bytes are
+// tested at a time: listing lines are long, and lines are walked over often.
+size_t breakAtOrAfter(std::string_view text, size_t from) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const char* const data = text.data();
+    const size_t size = text.size();
+    size_t at = from;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        // Nonzero exactly when one of the eight bytes is LF or CR.
+        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
+    }
+    while (at < size && !isLineBreak(data[at])) ++at;
+    return at;
+}
+
 // The listing as one block of bytes. A line is named by the offset where it starts; offsets
 // compare as line indexes do, and a line starting at or past the end is beyond the line count.
 class Listing {
 public:
     explicit Listing(std::string_view text) : m_text(text) {}
 
-    size_t size() const { return m_text.size(); }
-
     // The line starting at `start`, cut as the line list cuts it; empty beyond the last line.
     std::string_view line(size_t start) const {
         if (start >= m_text.size()) return {};
-        const size_t limit = std::min(m_text.size() - start, size_t{maxLineLength});
-        const std::string_view head = m_text.substr(start, limit);
-        return head.substr(0, breakIn(head));
+        const std::string_view head = m_text.substr(start, maxLineLength);
+        return head.substr(0, breakAtOrAfter(head, 0));
     }
 
-    // Start of the line `k` lines below the one starting at `start`.
-    size_t lineBelow(size_t start, int k) const {
-        for (; k > 0 && start < m_text.size(); --k) start = nextLineStart(start);
-        return start;
-    }
+    // Start of the line after the one starting at `start`.
+    size_t nextLineStart(size_t start) const { return afterBreak(breakAtOrAfter(m_text, start)); }
 
-    // Starts of the lines that hold `needle` anywhere, in listing order. `anchor` is the index
-    // of a character of `needle` that is rare in listings, which the search looks for first.
-    std::vector<size_t> linesHolding(std::string_view needle, size_t anchor) const {
-        std::vector<size_t> starts;
-        size_t from = 0;
-        while (true) {
-            const size_t hit = findFrom(needle, anchor, from);
-            if (hit == std::string_view::npos) break;
-            size_t start = hit;
-            while (start > from && !isLineBreak(m_text[start - 1])) --start;
-            starts.push_back(start);
-            from = nextLineStart(hit);
+    // The lines 0 to N - 1 below the one starting at `start` (line 0 being that line itself),
+    // walked over once.
+    template <size_t N>
+    std::array<std::string_view, N> linesFrom(size_t start) const {
+        std::array<std::string_view, N> lines;
+        for (std::string_view& line : lines) {
+            line = this->line(start);
+            if (start < m_text.size()) start = nextLineStart(start);
         }
-        return starts;
+        return lines;
     }
 
 private:
-    static size_t breakIn(std::string_view text) {
-        const auto at =
-            std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
-        return static_cast<size_t>(at - text.begin());
-    }
-
-    size_t nextLineStart(size_t pos) const {
-        const size_t end = pos + breakIn(m_text.substr(pos));
+    size_t afterBreak(size_t end) const {
         if (end >= m_text.size()) return m_text.size();
         if (m_text[end] == '\r' && end + 1 < m_text.size() && m_text[end + 1] == '\n') {
             return end + 2;
@@ -65,65 +70,128 @@ private:
         return end + 1;
     }
 
-    size_t findFrom(std::string_view needle, size_t anchor, size_t from) const {
-        const char* const data = m_text.data();
-        const size_t size = m_text.size();
-        size_t at = from + anchor;
-        while (at + (needle.size() - anchor) <= size) {
-            const void* hit = std::memchr(data + at, needle[anchor], size - at);
-            if (hit == nullptr) break;
-            at = static_cast<size_t>(static_cast<const char*>(hit) - data);
-            if (at + (needle.size() - anchor) > size) break;
-            if (std::memcmp(data + at - anchor, needle.data(), needle.size()) == 0) {
-                return at - anchor;
-            }
-            ++at;
-        }
-        return std::string_view::npos;
-    }
-
     std::string_view m_text;
 };
 
-// The lines of `candidates` whose cut text passes `test`.
-template <typename Test>
-std::vector<size_t> linesPassing(const Listing& listing, std::vector<size_t> candidates,
-                                 Test test) {
-    std::erase_if(candidates, [&](size_t start) { return !test(listing.line(start)); });
-    return candidates;
-}
+// The three texts that can make a line matter to the scan.
+enum class Holds { marker, seeWord, estimatePhrase };
+
+// The lines that hold the marker, "See " or "opulation estimate is", found in one pass down the
+// listing, a little ahead of where they are asked for, so each part of the listing is read while
+// it is in the cache. Lines are named by their starts, in listing order.
+class CandidateLines {
+public:
+    explicit CandidateLines(std::string_view text) : m_text(text) {}
+
+    // The first line starting at or after `from` that holds `what`, or npos.
+    size_t firstFrom(Holds what, size_t from) {
+        Queue& queue = m_queues[static_cast<size_t>(what)];
+        while (true) {
+            while (queue.next < queue.starts.size() && queue.starts[queue.next] < from) {
+                ++queue.next;
+            }
+            if (queue.next < queue.starts.size()) return queue.starts[queue.next];
+            if (m_searched >= m_text.size()) return std::string_view::npos;
+            searchFurther();
+        }
+    }
+
+private:
+    struct Queue {
+        std::vector<size_t> starts;
+        size_t next = 0;
+    };
+
+    static constexpr size_t blockSize = 32;
+    static constexpr size_t chunkSize = 4096;
+
+    // Looks for the three texts in the next chunk of the listing. A block is looked at closely
+    // only where it holds one of the pairs "Se", "Mo" or "ul" (as in "See ", "Model selection
+    // criteria." and "opulation estimate is"): the test for the pairs runs on whole blocks,
+    // which compilers turn into vector instructions.
+    void searchFurther() {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+        const size_t size = m_text.size();
+        const size_t end = std::min(size, m_searched + chunkSize);
+        size_t at = m_searched;
+        for (; at < end && at + blockSize + 1 <= size; at += blockSize) {
+            unsigned char pairs = 0;
+            for (size_t i = at; i < at + blockSize; ++i) {
+                const unsigned char a = bytes[i];
+                const unsigned char b = bytes[i + 1];
+                pairs |= static_cast<unsigned char>(((a == 'S') & (b == 'e')) |
+                                                    ((a == 'M') & (b == 'o')) |
+                                                    ((a == 'u') & (b == 'l')));
+            }
+            if (pairs != 0) checkPositions(at, at + blockSize);
+        }
+        if (at < end) {
+            checkPositions(at, end);
+            at = end;
+        }
+        m_searched = at;
+    }
+
+    void checkPositions(size_t from, size_t to) {
+        static constexpr std::string_view estimatePhrase = "opulation estimate is";
+        for (size_t i = from; i < to; ++i) {
+            const char c = m_text[i];
+            if (c == 'S') {
+                if (m_text.compare(i, 4, "See ") == 0) record(Holds::seeWord, i);
+            } else if (c == 'M') {
+                if (m_text.compare(i, modelSelectionMarker.size(), modelSelectionMarker) == 0) {
+                    record(Holds::marker, i);
+                }
+            } else if (c == 'u' && i >= 2) {
+                if (m_text.compare(i - 2, estimatePhrase.size(), estimatePhrase) == 0) {
+                    record(Holds::estimatePhrase, i - 2);
+                }
+            }
+        }
+    }
+
+    // Files the line holding position `at` under `what`, once per line.
+    void record(Holds what, size_t at) {
+        // Looking back from the hit to the previous one finds its line's start, reading each
+        // byte of the listing at most once.
+        size_t start = at;
+        while (start > m_lastHit && !isLineBreak(m_text[start - 1])) --start;
+        if (start == m_lastHit) start = m_lastHitLineStart;
+        m_lastHit = at;
+        m_lastHitLineStart = start;
+        Queue& queue = m_queues[static_cast<size_t>(what)];
+        if (queue.starts.empty() || queue.starts.back() != start) queue.starts.push_back(start);
+    }
+
+    std::string_view m_text;
+    size_t m_searched = 0;
+    size_t m_lastHit = 0;
+    size_t m_lastHitLineStart = 0;
+    std::array<Queue, 3> m_queues;
+};
 
 // The scan's state and its two steps, run over the listing's candidate lines only: a line that
-// holds neither the marker nor "See " can change nothing, so its pass is skipped.
+// holds neither the marker nor "See " can change nothing, so its pass is skipped. The estimate
+// search looks only at lines holding "opulation estimate is", the only ones it can stop at.
 class Scan {
 public:
     Scan(std::string_view text, LineList& table, LineList& log)
-        : m_listing(text), m_table(table), m_log(log) {}
+        : m_listing(text), m_table(table), m_log(log), m_candidates(text) {}
 
     void run() {
-        const auto markers = linesPassing(m_listing, m_listing.linesHolding(modelSelectionMarker, 0),
-                                          [](std::string_view line) {
-                                              return find(line, modelSelectionMarker) > 0;
-                                          });
-        const auto seeLines = m_listing.linesHolding("See ", 0);
-        m_estimateLines = linesPassing(m_listing, m_listing.linesHolding("opulation estimate is", 1),
-                                       [](std::string_view line) {
-                                           return estimateLineText(line).has_value();
-                                       });
-
-        auto marker = markers.begin();
-        auto see = seeLines.begin();
-        while (marker != markers.end() || see != seeLines.end()) {
-            const bool isMarker = see == seeLines.end() ||
-                                  (marker != markers.end() && *marker <= *see);
-            const size_t start = isMarker ? *marker : *see;
-            if (isMarker) {
-                runPass(start, copyModelSelection(start));
-                ++marker;
-                if (see != seeLines.end() && *see == start) ++see;
-            } else {
-                runPass(start, m_listing.line(start));
-                ++see;
+        for (size_t from = 0;;) {
+            const size_t marker = m_candidates.firstFrom(Holds::marker, from);
+            const size_t see = m_candidates.firstFrom(Holds::seeWord, from);
+            const size_t start = std::min(marker, see);
+            if (start == std::string_view::npos) break;
+            from = start + 1;
+            const std::string_view line = m_listing.line(start);
+            // The marker may lie beyond the part of a long line that is read.
+            if (start == marker && find(line, modelSelectionMarker) > 0) {
+                const Text criteriaLine = copyModelSelection(start);
+                runPass(start, criteriaLine);
+            } else if (start == see) {
+                runPass(start, line);
             }
         }
     }
@@ -132,19 +200,19 @@ private:
     // Appends the nine lines of a model-selection section; returns the point-split copy of the
     // third line below the marker, which the estimate step of the same pass works on.
     Text copyModelSelection(size_t markerStart) {
-        auto below = [&](int k) { return Text(m_listing.line(m_listing.lineBelow(markerStart, k))); };
+        const auto lines = m_listing.linesFrom<8>(markerStart);
         m_table.append(separatorLine);
         m_log.append("Model selection found");
-        m_table.append(m_listing.line(markerStart));
-        m_table.append(below(1));
-        Text modelsLine = below(2);
+        m_table.append(lines[0]);
+        m_table.append(lines[1]);
+        Text modelsLine(lines[2]);
         splitAtModels(modelsLine);
         m_table.append(modelsLine);
-        Text criteriaLine = below(3);
+        Text criteriaLine(lines[3]);
         splitAtPoints(criteriaLine);
         m_table.append(criteriaLine);
-        m_table.append(below(6));
-        m_table.append(below(7));
+        m_table.append(lines[6]);
+        m_table.append(lines[7]);
         m_table.append(separatorLine);
         m_table.append(headerRow);
         return criteriaLine;
@@ -171,18 +239,18 @@ private:
     // order, so the search resumes where the last one ended, and a reused estimate line is cut
     // once.
     const EstimateFields* fieldsFromLine(size_t start) {
-        while (m_nextEstimate < m_estimateLines.size() && m_estimateLines[m_nextEstimate] < start) {
-            ++m_nextEstimate;
+        for (size_t candidate = m_candidates.firstFrom(Holds::estimatePhrase, start);
+             candidate != std::string_view::npos;
+             candidate = m_candidates.firstFrom(Holds::estimatePhrase, candidate + 1)) {
+            if (candidate == m_cachedStart) return &m_cachedFields;
+            if (const auto estimateText = estimateLineText(m_listing.line(candidate))) {
+                const auto lines = m_listing.linesFrom<5>(candidate);
+                m_cachedFields = estimateFields(*estimateText, lines[2], lines[4]);
+                m_cachedStart = candidate;
+                return &m_cachedFields;
+            }
         }
-        if (m_nextEstimate == m_estimateLines.size()) return nullptr;
-        const size_t estimateStart = m_estimateLines[m_nextEstimate];
-        if (m_cachedStart != estimateStart) {
-            m_cachedFields = estimateFields(*estimateLineText(m_listing.line(estimateStart)),
-                                            m_listing.line(m_listing.lineBelow(estimateStart, 2)),
-                                            m_listing.line(m_listing.lineBelow(estimateStart, 4)));
-            m_cachedStart = estimateStart;
-        }
-        return &m_cachedFields;
+        return nullptr;
     }
 
     Listing m_listing;
@@ -191,8 +259,7 @@ private:
     Text m_label;
     Text m_previousLabel;
     bool m_tableHasLines = false;
-    std::vector<size_t> m_estimateLines;
-    size_t m_nextEstimate = 0;
+    CandidateLines m_candidates;
     size_t m_cachedStart = std::string_view::npos;
     EstimateFields m_cachedFields;
 };

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "table_stream.h"
+
+#include <stdexcept>
+
+namespace brisel::cli {
+namespace {
+
+constexpr std::size_t bufferSize = 1 << 20;
+
+}  // namespace
+
+TableStream::TableStream(TableOutput& output) : m_output(output) { m_buffer.reserve(bufferSize); }
+
+table::Text TableStream::get(int) const { return {}; }
+
+void TableStream::append(std::string_view line) {
+    // The table starts empty and only grows by whole lines, so every line ends with its break.
+    m_buffer.append(line);
+    m_buffer.append("\r\n");
+    ++m_count;
+    if (m_buffer.size() >= bufferSize) flush();
+}
+
+void TableStream::clear() { throw std::logic_error("a streamed table cannot be cleared"); }
+
+void TableStream::flush() {
+    m_output.write(m_buffer);
+    m_buffer.clear();
+}
+
+}  // namespace brisel::cli

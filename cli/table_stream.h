@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+
+#include "files.h"
+#include "table/line_list.h"
+
+namespace brisel::cli {
+
+/// A table that starts empty and goes to its output as it grows, in large pieces, so that a
+/// table of any size needs only a small buffer. Lines already passed on are not kept: `get`
+/// gives the empty text for them, and `clear` cannot take them back.
+class TableStream final : public table::LineList {
+public:
+    explicit TableStream(TableOutput& output);
+
+    int count() const override { return m_count; }
+    table::Text get(int index) const override;
+    void append(std::string_view line) override;
+    void clear() override;
+
+    /// Passes the rest of the table on to the output.
+    void flush();
+
+private:
+    TableOutput& m_output;
+    std::string m_buffer;
+    int m_count = 0;
+};
+
+/// A log that nobody reads: lines are counted and let go.
+class DroppedLines final : public table::LineList {
+public:
+    int count() const override { return m_count; }
+    table::Text get(int) const override { return {}; }
+    void append(std::string_view) override { ++m_count; }
+    void clear() override { m_count = 0; }
+
+private:
+    int m_count = 0;
+};
+
+}  // namespace brisel::cli
