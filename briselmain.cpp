@@ -54,6 +54,9 @@ TMemo* makeNote(TForm* owner, const char* name, int left, int top, int width, in
     memo->setBackground(systemColor::light3D());
     memo->setReadOnly(true);
     memo->setWordWrap(true);
+    // The notes were sized for six lines of their face; a pixel less per line keeps all six
+    // in view with the stand-in face.
+    memo->setExtraLineSpacing(-1);
     return memo;
 }
 

@@ -92,6 +92,10 @@ void TMemo::setWordWrap(bool wrap) {
     SendScintilla(SCI_SETVSCROLLBAR, wrap ? 0UL : 1UL);
 }
 
+void TMemo::setExtraLineSpacing(int pixels) {
+    SendScintilla(SCI_SETEXTRAASCENT, static_cast<long>(pixels));
+}
+
 void TMemo::clear() { replaceBytes({}); }
 
 std::string_view TMemo::bytes() const {

@@ -31,6 +31,8 @@ public:
     /// Wrapped lines and no scroll bars, or one line per line and both scroll bars (the default).
     void setWordWrap(bool wrap);
     void setHint(const QString& hint) { setToolTip(hint); }
+    /// Pixels added to (or, when negative, taken from) the height of every line.
+    void setExtraLineSpacing(int pixels);
 
     /// Empties the area.
     void clear() override;
