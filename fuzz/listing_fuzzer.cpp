@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary file bytes through the load rule and one scan, and aborts when the fast scan
-// and the step-by-step one disagree on the table or the log.
+// and the step-by-step one disagree on the table or the log. Bytes after a NUL also serve as
+// text already in the table and log areas.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     literal::scan(TextLineList(listing), literalTable, literalLog);
     expectEqual("table", literalTable.text(), fastTable.text());
     expectEqual("log", literalLog.text(), fastLog.text());
+
+    // The window scans into whatever the user typed into the table and log areas; the bytes
+    // after a NUL, which loading drops, stand for that text.
+    if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        const std::string typed(bytes.substr(nul + 1));
+        TextLineList typedFastTable(typed), typedFastLog(typed);
+        scan(listing, typedFastTable, typedFastLog);
+        TextLineList typedLiteralTable(typed), typedLiteralLog(typed);
+        literal::scan(TextLineList(listing), typedLiteralTable, typedLiteralLog);
+        expectEqual("table scanned into typed text", typedLiteralTable.text(),
+                    typedFastTable.text());
+        expectEqual("log scanned into typed text", typedLiteralLog.text(), typedFastLog.text());
+    }
 
     // The batch converter scans the bytes cut at NUL in place, without the loaded copy.
     const Conversion direct = convertListing(bytes);
