@@ -104,13 +104,13 @@ void TForm1::createComponents() {
     B_Paste = makeButton(this, "B_Paste", 736, 362, 175, 40, "Paste from Cipboard");
     SaveDialog1 = new TSaveDialog(this, QStringLiteral("SaveDialog1"));
     Memo1 = makeNote(this, "Memo1", 736, 568, 175, 111, orange);
-    writeLines(Memo1, {"Brisel", "(c) 2026 The Brisel developers", "", "Contact:",
-                       "brisel@example.org", "https://brisel.example.org"});
+    writeLines(Memo1, {"Brisel", "(c) 2026 The Brisel developers", "",
+                       "Contact:", "brisel@example.org", "https://brisel.example.org"});
     Button1 = makeButton(this, "Button1", 604, 641, 120, 40, "Exit Program");
     Memo2 = makeNote(this, "Memo2", 736, 410, 171, 103, Qt::black);
-    writeLines(Memo2, {"1. Load or paste capture ", "output file ", "2. Click Create Table ",
-                       "3. Save or copy table to ", "clipboard to view in Excel or ",
-                       "another programm"});
+    writeLines(Memo2,
+               {"1. Load or paste capture ", "output file ", "2. Click Create Table ",
+                "3. Save or copy table to ", "clipboard to view in Excel or ", "another programm"});
     Label4 = makeLabel(this, "Label4", 583, 370, "1", true);
     Label5 = makeLabel(this, "Label5", 583, 449, "2", true);
     Label6 = makeLabel(this, "Label6", 583, 528, "3", true);

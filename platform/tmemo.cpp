@@ -155,7 +155,8 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     const bool plainTab = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (plainTab) {
-        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                           !(event->modifiers() & Qt::ShiftModifier));
         event->accept();
         return;
     }

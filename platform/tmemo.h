@@ -15,8 +15,10 @@ class TForm;
 /// Tab moves the focus on, and the selection shows only while the area holds the focus.
 class TMemo : public QsciScintilla {
 public:
-    /// The most bytes that an area takes; a larger text is refused.
-    static constexpr std::size_t capacity = std::size_t{256} << 20;
+    /// The most bytes that an area takes; a larger text is refused. Typing and scrolling near
+    /// the end of a text cost time in proportion to its size; at 32 MiB a key still answers
+    /// within about 0.2 s and a load takes about a second.
+    static constexpr std::size_t capacity = std::size_t{32} << 20;
 
     TMemo(TForm* owner, const QString& name);
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tstrings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform_error.h"
 #include "table/line_ends.h"
@@ -38,8 +38,9 @@ bool endsWithLineBreak(std::string_view text) {
 // a text, so more bytes than the capacity before the NUL can only be refused.
 std::string readUpToNul(QFile& file) {
     std::string bytes;
-    if (file.size() > 0) bytes.reserve(static_cast<std::size_t>(std::min<qint64>(
-                             file.size(), static_cast<qint64>(TMemo::capacity) + 1)));
+    if (file.size() > 0)
+        bytes.reserve(static_cast<std::size_t>(
+            std::min<qint64>(file.size(), static_cast<qint64>(TMemo::capacity) + 1)));
     constexpr qint64 chunkSize = qint64{1} << 20;
     for (;;) {
         const std::size_t used = bytes.size();
@@ -139,8 +140,8 @@ std::string TStrings::get(int index) const {
     const auto start = m_memo.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
     const auto end = m_memo.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
     const auto length = std::min<long>(end - start, brisel::table::maxLineLength);
-    return std::string(m_memo.bytes().substr(static_cast<std::size_t>(start),
-                                             static_cast<std::size_t>(length)));
+    return std::string(
+        m_memo.bytes().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
 }
 
 void TStrings::add(std::string_view line) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, built for real and driven through its buttons, its file dialogs and its
 // message boxes, as a user would drive it.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -10,9 +12,8 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
-#include <sys/resource.h>
 #include <csignal>
+#include <memory>
 
 #include "briselmain.h"
 #include "dialog_driver.h"
@@ -177,13 +178,11 @@ private Q_SLOTS:
         QTest::addRow("M_Table") << "M_Table" << QRect(7, 362, 562, 319) << none;
         QTest::addRow("B_LoadFile") << "B_LoadFile" << QRect(604, 362, 120, 40) << "Load File";
         QTest::addRow("B_Create") << "B_Create" << QRect(604, 410, 120, 103) << "Create Table";
-        QTest::addRow("B_SaveTable") << "B_SaveTable" << QRect(604, 519, 120, 41)
-                                     << "Save Table";
+        QTest::addRow("B_SaveTable") << "B_SaveTable" << QRect(604, 519, 120, 41) << "Save Table";
         QTest::addRow("M_Log") << "M_Log" << QRect(588, 39, 319, 277) << none;
-        QTest::addRow("B_CopyClip") << "B_CopyClip" << QRect(736, 519, 175, 41)
-                                    << "Copy to Clipboard";
-        QTest::addRow("B_Paste") << "B_Paste" << QRect(736, 362, 175, 40)
-                                 << "Paste from Cipboard";
+        QTest::addRow("B_CopyClip")
+            << "B_CopyClip" << QRect(736, 519, 175, 41) << "Copy to Clipboard";
+        QTest::addRow("B_Paste") << "B_Paste" << QRect(736, 362, 175, 40) << "Paste from Cipboard";
         QTest::addRow("Memo1") << "Memo1" << QRect(736, 568, 175, 111) << none;
         QTest::addRow("Button1") << "Button1" << QRect(604, 641, 120, 40) << "Exit Program";
         QTest::addRow("Memo2") << "Memo2" << QRect(736, 410, 171, 103) << none;
@@ -248,12 +247,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("visited");
         QTest::addRow("at start, step buttons passed over")
             << QStringList()
-            << QStringList{"M_CapOut", "M_Table", "B_LoadFile", "M_Log",  "B_Paste",
+            << QStringList{"M_CapOut", "M_Table", "B_LoadFile", "M_Log",   "B_Paste",
                            "Memo1",    "Button1", "Memo2",      "M_CapOut"};
         QTest::addRow("with a table built")
             << QStringList{"load", "create"}
-            << QStringList{"M_CapOut", "M_Table", "B_LoadFile", "B_SaveTable", "M_Log",
-                           "B_CopyClip", "B_Paste", "Memo1", "Button1", "Memo2", "M_CapOut"};
+            << QStringList{"M_CapOut", "M_Table",    "B_LoadFile", "B_SaveTable",
+                           "M_Log",    "B_CopyClip", "B_Paste",    "Memo1",
+                           "Button1",  "Memo2",      "M_CapOut"};
     }
 
     void tabVisitsTheControlsInOrder() {
@@ -405,8 +405,8 @@ private Q_SLOTS:
     void createTableGivesWhatTheBatchConverterGives_data() {
         QTest::addColumn<QString>("listing");
         QTest::addRow("small listing") << path("listing.txt");
-        for (const QString& folder : {QStringLiteral(BRISEL_EXAMPLES),
-                                      QStringLiteral(BRISEL_TEST_DATA)}) {
+        for (const QString& folder :
+             {QStringLiteral(BRISEL_EXAMPLES), QStringLiteral(BRISEL_TEST_DATA)}) {
             for (const QFileInfo& file : QDir(folder).entryInfoList({"*.txt"}, QDir::Files))
                 QTest::addRow("%s/%s", qPrintable(QDir(folder).dirName()),
                               qPrintable(file.fileName()))
@@ -435,11 +435,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<QByteArray>("before");  // the file's content before the save
         QTest::addRow("new file") << QByteArray("a\tb\r\n\xe9\r\n") << QByteArray();
-        QTest::addRow("longer file replaced")
-            << QByteArray("short\r\n") << QByteArray(5000, 'x');
+        QTest::addRow("longer file replaced") << QByteArray("short\r\n") << QByteArray(5000, 'x');
         QTest::addRow("empty table, 0 bytes") << QByteArray() << QByteArray("old");
-        QTest::addRow("typed last line, no break")
-            << QByteArray("row\r\ntyped") << QByteArray();
+        QTest::addRow("typed last line, no break") << QByteArray("row\r\ntyped") << QByteArray();
     }
 
     void saveWritesTheTableAreaByteForByte() {
@@ -487,12 +485,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("readOnly");
-        QTest::addRow("missing folder") << "missing/table.brs" << "Cannot create file %1." << false;
-        QTest::addRow("path through a file")
-            << "listing.txt/table.brs" << "Cannot create file %1." << false;
-        QTest::addRow("file without write permission")
-            << "locked.brs" << "Cannot create file %1." << true;
-        QTest::addRow("full device") << "/dev/full" << "Stream write error." << false;
+        QTest::addRow("missing folder") << "missing/table.brs"
+                                        << "Cannot create file %1." << false;
+        QTest::addRow("path through a file") << "listing.txt/table.brs"
+                                             << "Cannot create file %1." << false;
+        QTest::addRow("file without write permission") << "locked.brs"
+                                                       << "Cannot create file %1." << true;
+        QTest::addRow("full device") << "/dev/full"
+                                     << "Stream write error." << false;
     }
 
     void failedSaveShowsOneMessageAndKeepsTheOldFile() {

@@ -127,8 +127,8 @@ private Q_SLOTS:
             << QByteArray("a\r\n") << QByteArray("b") << QByteArray("a\r\nb\r\n");
         QTest::addRow("after an unfinished line")
             << QByteArray("a") << QByteArray("b") << QByteArray("a\r\nb");
-        QTest::addRow("empty line") << QByteArray("a\r\n") << QByteArray("")
-                                    << QByteArray("a\r\n\r\n");
+        QTest::addRow("empty line")
+            << QByteArray("a\r\n") << QByteArray("") << QByteArray("a\r\n\r\n");
     }
 
     void addPutsTheBreakWhereTheTextNeedsIt() {
@@ -166,8 +166,7 @@ private Q_SLOTS:
         QTest::addRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
         QTest::addRow("NUL cuts") << QByteArray("a\0b", 3) << QByteArray("a");
         QTest::addRow("all bytes but NUL")
-            << allBytes()
-            << allBytes().replace("\n", "\r\n").replace("\x0c\r\x0e", "\x0c\r\n\x0e");
+            << allBytes() << allBytes().replace("\n", "\r\n").replace("\x0c\r\x0e", "\x0c\r\n\x0e");
     }
 
     void loadFromFile() {
@@ -264,8 +263,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("focus");
-        QTest::addRow("Enter types CR LF") << int(Qt::Key_Return) << 0 << QByteArray("\r\n")
-                                           << "memo";
+        QTest::addRow("Enter types CR LF")
+            << int(Qt::Key_Return) << 0 << QByteArray("\r\n") << "memo";
         QTest::addRow("Tab moves on") << int(Qt::Key_Tab) << 0 << QByteArray() << "other";
         QTest::addRow("Ctrl+V pastes the bytes")
             << int(Qt::Key_V) << int(Qt::ControlModifier) << QByteArray("\xe9\n") << "memo";
@@ -287,14 +286,20 @@ private Q_SLOTS:
     void messageBoxTextEndsInAFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::addRow("appended") << "Cannot open file C:\\a.txt" << "Cannot open file C:\\a.txt.";
-        QTest::addRow("full stop kept") << "Done." << "Done.";
-        QTest::addRow("exclamation mark kept") << "Stop!" << "Stop!";
-        QTest::addRow("bracket kept") << "(x)" << "(x)";
-        QTest::addRow("slash, after the stop") << "/tmp/" << "/tmp/.";
-        QTest::addRow("letter above 127") << QString::fromLatin1("caf\xe9")
-                                          << QString::fromLatin1("caf\xe9.");
-        QTest::addRow("empty") << "" << "";
+        QTest::addRow("appended") << "Cannot open file C:\\a.txt"
+                                  << "Cannot open file C:\\a.txt.";
+        QTest::addRow("full stop kept") << "Done."
+                                        << "Done.";
+        QTest::addRow("exclamation mark kept") << "Stop!"
+                                               << "Stop!";
+        QTest::addRow("bracket kept") << "(x)"
+                                      << "(x)";
+        QTest::addRow("slash, after the stop") << "/tmp/"
+                                               << "/tmp/.";
+        QTest::addRow("letter above 127")
+            << QString::fromLatin1("caf\xe9") << QString::fromLatin1("caf\xe9.");
+        QTest::addRow("empty") << ""
+                               << "";
     }
 
     void messageBoxTextEndsInAFullStop() {
