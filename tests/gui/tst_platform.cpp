@@ -283,6 +283,22 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     }
 
+    void selectionShowsOnlyWhileFocused() {
+        setText("selected text\r\n");
+        m_other->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_other);
+        const QImage plain = m_memo->grab().toImage();
+        m_memo->selectAll();
+        QCOMPARE(m_memo->grab().toImage(), plain);
+        m_memo->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_memo);
+        QVERIFY(m_memo->grab().toImage() != plain);
+        m_other->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_other);
+        QCOMPARE(m_memo->grab().toImage(), plain);
+        QVERIFY(m_memo->hasSelectedText());
+    }
+
     void messageBoxTextEndsInAFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
