@@ -132,6 +132,10 @@ void TForm1::createComponents() {
     B_CopyClip->setOnClick([this](TObject* sender) { B_CopyClipClick(sender); });
     B_Paste->setOnClick([this](TObject* sender) { B_PasteClick(sender); });
     Button1->setOnClick([this](TObject* sender) { Button1Click(sender); });
+    setOnFileDrop([this](const QString& path) {
+        M_CapOut->Lines->clear();
+        loadListing(path);
+    });
 }
 
 void TForm1::B_LoadFileClick(TObject* /*Sender*/) {
@@ -140,7 +144,11 @@ void TForm1::B_LoadFileClick(TObject* /*Sender*/) {
         M_CapOut->Lines->add("No File loaded!!");
         return;
     }
-    M_CapOut->Lines->loadFromFile(OpenDialog1->fileName());
+    loadListing(OpenDialog1->fileName());
+}
+
+void TForm1::loadListing(const QString& path) {
+    M_CapOut->Lines->loadFromFile(path);
     M_Table->Lines->clear();
     M_Log->Lines->clear();
     B_Create->setEnabled(true);

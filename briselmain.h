@@ -49,6 +49,10 @@ public:
 
 private:
     void createComponents();
+    /// Reads a listing file into the cleared listing area, empties the table and log areas and
+    /// moves on to the build step: what "Load File" does once a file is chosen, and what
+    /// dropping a file on the window does.
+    void loadListing(const QString& path);
 };
 
 /// The main window, once start-up has created it.
