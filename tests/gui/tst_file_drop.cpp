@@ -31,7 +31,8 @@ QByteArray readFile(const QString& path) {
 
 // Drags `data` over `target` and drops it there, as a file manager's drag would; true when
 // the window took the drag.
-bool dragAndDrop(QWidget* target, QMimeData* data) {
+bool dragAndDrop(QWidget* target, const std::unique_ptr<QMimeData>& dragged) {
+    const QMimeData* data = dragged.get();
     const QPoint middle = target->rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data,
                           Qt::LeftButton, Qt::NoModifier);
@@ -43,8 +44,8 @@ bool dragAndDrop(QWidget* target, QMimeData* data) {
     return drop.isAccepted();
 }
 
-QMimeData* filesData(const QStringList& paths) {
-    auto* data = new QMimeData;
+std::unique_ptr<QMimeData> filesData(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
     data->setUrls(urls);
@@ -153,7 +154,7 @@ private Q_SLOTS:
 
     void droppedTextKeepsTheTextAreasOwnBehaviour() {
         m_form->M_CapOut->Lines->setText("kept\r\n");
-        auto* text = new QMimeData;
+        auto text = std::make_unique<QMimeData>();
         text->setText(QStringLiteral("dragged words"));
         dragAndDrop(widgetNamed("M_CapOut"), text);
         QVERIFY(bytesOf(m_form->M_CapOut).contains("kept"));
@@ -162,7 +163,7 @@ private Q_SLOTS:
     }
 
     void aUrlThatIsNoLocalFileIsNotTaken() {
-        auto* web = new QMimeData;
+        auto web = std::make_unique<QMimeData>();
         web->setUrls({QUrl(QStringLiteral("https://example.org/listing.txt"))});
         QVERIFY(!dragAndDrop(widgetNamed("Label1"), web));
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray());
