@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tmemo.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -16,44 +17,35 @@ namespace {
 const QString bytesMimeType = QStringLiteral("application/x-brisel-bytes");
 const QString plainTextMimeType = QStringLiteral("text/plain");
 
-// Keeps the text out of the undo history while it is replaced or set.
-class UndoPause {
-public:
-    explicit UndoPause(QsciScintillaBase& area) : m_area(area) {
-        m_area.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
-    }
-    ~UndoPause() {
-        m_area.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        m_area.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
-    }
-    UndoPause(const UndoPause&) = delete;
-    UndoPause& operator=(const UndoPause&) = delete;
+// While no assistive technology is active, an area answers accessibility queries with Qt's plain
+// widget interface: QScintilla's own one counts every character before the caret each time the
+// caret moves or the view scrolls, which grows with the text.
+QAccessibleInterface* plainUnlessActive(const QString& /*className*/, QObject* object) {
+    if (QAccessible::isActive()) return nullptr;
+    auto* memo = dynamic_cast<TMemo*>(object);
+    return memo ? new QAccessibleWidget(memo, QAccessible::EditableText) : nullptr;
+}
 
-private:
-    QsciScintillaBase& m_area;
-};
-
-// Lets the program change the text of an area that the user may not type into.
-class WritableWhile {
-public:
-    explicit WritableWhile(QsciScintilla& area) : m_area(area), m_readOnly(area.isReadOnly()) {
-        if (m_readOnly) m_area.setReadOnly(false);
-    }
-    ~WritableWhile() {
-        if (m_readOnly) m_area.setReadOnly(true);
-    }
-    WritableWhile(const WritableWhile&) = delete;
-    WritableWhile& operator=(const WritableWhile&) = delete;
-
-private:
-    QsciScintilla& m_area;
-    bool m_readOnly;
-};
+// Room that a replaced text keeps free after it, so that the first keys typed into a large text
+// do not make the area copy it all into a larger buffer.
+std::size_t roomAfter(std::size_t size) { return 4096 + size / 64; }
 
 }  // namespace
 
 TMemo::TMemo(TForm* owner, const QString& name) : QsciScintilla(owner) {
     setObjectName(name);
+    // A document without a style byte per character: the areas show one style, and a large
+    // text takes half the memory.
+    const long document =
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    // QScintilla's factory is installed by the first area; the one installed last is asked
+    // first.
+    static const bool factoryInstalled = (QAccessible::installFactory(plainUnlessActive), true);
+    (void)factoryInstalled;
+    reportTextChanges(QAccessible::isActive());
+    QAccessible::installActivationObserver(this);
     setUtf8(false);
     setEolMode(EolWindows);
     setEolVisibility(false);
@@ -70,6 +62,22 @@ TMemo::TMemo(TForm* owner, const QString& name) : QsciScintilla(owner) {
     setFrameShadow(QFrame::Sunken);
     setTextFont(QStringLiteral("Courier New"), 9, systemColor::windowText());
     setBackground(systemColor::window());
+}
+
+TMemo::~TMemo() { QAccessible::removeActivationObserver(this); }
+
+void TMemo::accessibilityActiveChanged(bool active) {
+    reportTextChanges(active);
+    // The interface made for the other state goes; the next query makes the right one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+// QScintilla tells an assistive technology of each insertion and deletion with the number of
+// characters before it, counted one by one: a key typed at the end of a large text would cost
+// time in proportion to the text. Without one, nobody listens, so the area reports no change.
+void TMemo::reportTextChanges(bool report) {
+    SendScintilla(SCI_SETMODEVENTMASK, report ? static_cast<unsigned long>(SC_MODEVENTMASKALL) : 0UL);
 }
 
 void TMemo::setBounds(int left, int top, int width, int height) {
@@ -99,23 +107,60 @@ void TMemo::setExtraLineSpacing(int pixels) {
 void TMemo::clear() { replaceBytes({}); }
 
 std::string_view TMemo::bytes() const {
-    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    const std::size_t length = size();
     if (length == 0) return {};
     const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     return {text, length};
 }
 
+std::string_view TMemo::bytes(std::size_t position, std::size_t length) const {
+    if (length == 0) return {};
+    // Only a range that spans the gap of the area's buffer makes it move the gap.
+    const long text = SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position),
+                                    static_cast<long>(length));
+    return {reinterpret_cast<const char*>(text), length};
+}
+
+std::size_t TMemo::size() const { return static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH)); }
+
+char TMemo::lastByte() const {
+    const std::size_t length = size();
+    if (length == 0) return '\0';
+    return static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(length - 1)));
+}
+
 void TMemo::replaceBytes(std::string_view text) {
-    WritableWhile writable(*this);
-    UndoPause undoPause(*this);
-    SendScintilla(SCI_CLEARALL);
-    if (!text.empty()) SendScintilla(SCI_APPENDTEXT, uintptr_t{text.size()}, text.data());
+    Replacement replacement(*this, text.size());
+    replacement.append(text);
 }
 
 void TMemo::appendBytes(std::string_view text) {
     if (text.empty()) return;
-    WritableWhile writable(*this);
+    const bool readOnly = isReadOnly();
+    if (readOnly) setReadOnly(false);
     SendScintilla(SCI_APPENDTEXT, uintptr_t{text.size()}, text.data());
+    if (readOnly) setReadOnly(true);
+}
+
+TMemo::Replacement::Replacement(TMemo& memo, std::size_t size)
+    : m_memo(memo), m_readOnly(memo.isReadOnly()) {
+    if (m_readOnly) m_memo.setReadOnly(false);
+    // An assistive technology is told of the new text when it asks, not piece by piece.
+    m_memo.reportTextChanges(false);
+    m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    m_memo.SendScintilla(SCI_CLEARALL);
+    if (size > 0) m_memo.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + roomAfter(size)));
+}
+
+TMemo::Replacement::~Replacement() {
+    m_memo.SendScintilla(SCI_EMPTYUNDOBUFFER);
+    m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    m_memo.reportTextChanges(QAccessible::isActive());
+    if (m_readOnly) m_memo.setReadOnly(true);
+}
+
+void TMemo::Replacement::append(std::string_view piece) {
+    if (!piece.empty()) m_memo.SendScintilla(SCI_APPENDTEXT, uintptr_t{piece.size()}, piece.data());
 }
 
 void TMemo::pasteFromClipboard() {

@@ -3,6 +3,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <cstddef>
 #include <string_view>
 
@@ -13,14 +14,16 @@ class TForm;
 /// A multi-line text area over bytes: each byte 0 to 255 is one character, shown in Latin-1 and
 /// never re-encoded. Lines break at CR LF, lone CR or lone LF; Enter types CR LF.
 /// Tab moves the focus on, and the selection shows only while the area holds the focus.
-class TMemo : public QsciScintilla {
+/// Unless an assistive technology is active, the area sends no textChanged signal: QScintilla
+/// would count every character before the caret for each change.
+class TMemo : public QsciScintilla, private QAccessible::ActivationObserver {
 public:
-    /// The most bytes that an area takes; a larger text is refused. Typing and scrolling near
-    /// the end of a text cost time in proportion to its size; at 32 MiB a key still answers
-    /// within about 0.2 s and a load takes about a second.
-    static constexpr std::size_t capacity = std::size_t{32} << 20;
+    /// The most bytes that an area takes; a larger text is refused. At this size a load takes
+    /// about two seconds and a key typed anywhere answers at once.
+    static constexpr std::size_t capacity = std::size_t{256} << 20;
 
     TMemo(TForm* owner, const QString& name);
+    ~TMemo() override;
 
     /// The area's text as a line list.
     TStrings* const Lines = &m_lines;
@@ -46,10 +49,35 @@ public:
 
     /// The whole text; valid until the text next changes.
     std::string_view bytes() const;
+    /// `length` bytes from `position` on, which must lie within the text; valid until the text
+    /// next changes.
+    std::string_view bytes(std::size_t position, std::size_t length) const;
+    /// Number of bytes of the text.
+    std::size_t size() const;
+    /// The last byte of the text, or NUL for the empty text.
+    char lastByte() const;
     /// Replaces the whole text without undo history; no capacity check.
     void replaceBytes(std::string_view text);
     /// Adds bytes at the end of the text.
     void appendBytes(std::string_view text);
+
+    /// Replaces the whole text with pieces handed over one by one, without undo history, while
+    /// it lives; no capacity check. Room for `size` bytes is made at once, so that a large text
+    /// is copied only once.
+    class Replacement {
+    public:
+        Replacement(TMemo& memo, std::size_t size);
+        ~Replacement();
+        Replacement(const Replacement&) = delete;
+        Replacement& operator=(const Replacement&) = delete;
+
+        /// Adds the next piece of the new text.
+        void append(std::string_view piece);
+
+    private:
+        TMemo& m_memo;
+        bool m_readOnly;
+    };
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -61,5 +89,8 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    void accessibilityActiveChanged(bool active) override;
+    void reportTextChanges(bool report);
+
     TStrings m_lines{*this};
 };

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "platform_error.h"
 #include "table/line_ends.h"
@@ -29,18 +32,12 @@ const QString writeError = QStringLiteral("Stream write error");
 const QString readError = QStringLiteral("Stream read error");
 const QString tooLarge = QStringLiteral("Text exceeds memo capacity");
 
-bool endsWithLineBreak(std::string_view text) {
-    return !text.empty() && brisel::table::isLineBreak(text.back());
-}
-
-// Reads a file up to its first NUL byte; everything after it would be cut off anyway, so a
-// device that never ends (/dev/zero) stops there too. Making line ends uniform never shortens
-// a text, so more bytes than the capacity before the NUL can only be refused.
+// Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
+// after it would be cut off anyway, so a device that never ends (/dev/zero) stops there too.
+// Making line ends uniform never shortens a text, so more bytes than the capacity before the NUL
+// can only be refused.
 std::string readUpToNul(QFile& file) {
     std::string bytes;
-    if (file.size() > 0)
-        bytes.reserve(static_cast<std::size_t>(
-            std::min<qint64>(file.size(), static_cast<qint64>(TMemo::capacity) + 1)));
     constexpr qint64 chunkSize = qint64{1} << 20;
     for (;;) {
         const std::size_t used = bytes.size();
@@ -59,6 +56,88 @@ std::string readUpToNul(QFile& file) {
     }
     return bytes;
 }
+
+// Position of the first CR, LF or NUL at or after `from`, or `size`. Eight bytes are tested at a
+// time, as most bytes of a listing are none of these.
+std::size_t specialAtOrAfter(const char* data, std::size_t from, std::size_t size) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = from;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        // Nonzero exactly when one of the eight bytes is LF, CR or NUL.
+        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr) | ((word - ones) & ~word)) & highs) break;
+    }
+    while (at < size && data[at] != '\n' && data[at] != '\r' && data[at] != '\0') ++at;
+    return at;
+}
+
+// Reads a file block by block up to its first NUL byte and hands its text on in pieces, with
+// every CR LF, lone CR and lone LF made one CR LF, as brisel::table::listingFromFileBytes does for
+// a whole file. Two small buffers serve for a file of any size, read as often as needed.
+class UniformText {
+public:
+    explicit UniformText(QFile& file) : m_file(file), m_block(new char[blockSize]) {
+        // Every byte of a block may become two.
+        m_piece.reserve(2 * blockSize);
+    }
+
+    // Starts again at the start of the file. Throws "Stream read error".
+    void restart() {
+        if (!m_file.seek(0)) throw PlatformError(readError);
+        m_afterCr = false;
+        m_ended = false;
+    }
+
+    // The next piece of the text; empty at its end. Throws "Stream read error".
+    std::string_view next() {
+        m_piece.clear();
+        while (m_piece.empty() && !m_ended) {
+            const qint64 read = m_file.read(m_block.get(), static_cast<qint64>(blockSize));
+            if (read < 0) throw PlatformError(readError);
+            if (read == 0) break;
+            makeUniform(std::string_view(m_block.get(), static_cast<std::size_t>(read)));
+        }
+        return m_piece;
+    }
+
+private:
+    // Small enough to stay in the processor's cache between reading and handing on.
+    static constexpr std::size_t blockSize = std::size_t{256} << 10;
+
+    void makeUniform(std::string_view block) {
+        const char* const data = block.data();
+        const std::size_t size = block.size();
+        std::size_t at = 0;
+        // An LF right after a CR that ended the block before belongs to its line break.
+        if (m_afterCr && size > 0 && data[0] == '\n') at = 1;
+        m_afterCr = false;
+        while (at < size) {
+            const std::size_t special = specialAtOrAfter(data, at, size);
+            m_piece.append(data + at, special - at);
+            if (special == size) break;
+            if (data[special] == '\0') {
+                m_ended = true;
+                break;
+            }
+            m_piece.append("\r\n");
+            at = special + 1;
+            if (data[special] == '\r') {
+                if (at == size) m_afterCr = true;
+                else if (data[at] == '\n') ++at;
+            }
+        }
+    }
+
+    QFile& m_file;
+    std::unique_ptr<char[]> m_block;
+    std::string m_piece;
+    bool m_afterCr = false;
+    bool m_ended = false;
+};
 
 // A file that nobody may write to keeps its content, even for a user (root) whom the system
 // would let through.
@@ -128,10 +207,9 @@ void replaceFile(const QString& fileName, const QFileInfo& target, std::string_v
 }  // namespace
 
 int TStrings::count() const {
-    const std::string_view text = m_memo.bytes();
-    if (text.empty()) return 0;
+    if (m_memo.size() == 0) return 0;
     const auto lines = static_cast<int>(m_memo.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
-    return endsWithLineBreak(text) ? lines - 1 : lines;
+    return brisel::table::isLineBreak(m_memo.lastByte()) ? lines - 1 : lines;
 }
 
 std::string TStrings::get(int index) const {
@@ -141,12 +219,12 @@ std::string TStrings::get(int index) const {
     const auto end = m_memo.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
     const auto length = std::min<long>(end - start, brisel::table::maxLineLength);
     return std::string(
-        m_memo.bytes().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+        m_memo.bytes(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
 }
 
 void TStrings::add(std::string_view line) {
     std::string piece;
-    if (m_memo.bytes().empty() || endsWithLineBreak(m_memo.bytes())) {
+    if (m_memo.size() == 0 || brisel::table::isLineBreak(m_memo.lastByte())) {
         piece.append(line).append("\r\n");
     } else {
         piece.append("\r\n").append(line);
@@ -164,13 +242,34 @@ void TStrings::setText(std::string_view text) {
 }
 
 void TStrings::loadFromFile(const QString& fileName) {
-    std::string listing;
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) throw PlatformError(cannotOpen(fileName));
-        listing = brisel::table::listingFromFileBytes(readUpToNul(file));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw PlatformError(cannotOpen(fileName));
+    if (file.isSequential()) {
+        setText(brisel::table::listingFromFileBytes(readUpToNul(file)));
+        return;
     }
-    setText(listing);
+    // A file is read twice: first for the size of its text, so that a text too large is refused
+    // before the area changes and the area makes room for it once; then into the area.
+    UniformText text(file);
+    std::size_t size = 0;
+    for (std::string_view piece = text.next(); !piece.empty(); piece = text.next()) {
+        size += piece.size();
+        if (size > TMemo::capacity) throw PlatformError(tooLarge);
+    }
+    text.restart();
+    try {
+        TMemo::Replacement replacement(m_memo, size);
+        // A file that grows meanwhile is taken as it was when measured.
+        for (std::string_view piece = text.next(); !piece.empty() && size > 0;
+             piece = text.next()) {
+            piece = piece.substr(0, size);
+            replacement.append(piece);
+            size -= piece.size();
+        }
+    } catch (const PlatformError&) {
+        m_memo.clear();
+        throw;
+    }
 }
 
 void TStrings::saveToFile(const QString& fileName) const {

@@ -33,7 +33,8 @@ public:
 
     /// Replaces the text with a file's bytes, cut at the first NUL byte and with CR LF, lone CR
     /// and lone LF all made CR LF. Throws "Cannot open file <name>" or "Text exceeds memo
-    /// capacity"; the text is then left as it was.
+    /// capacity", and the text is then left as it was; or "Stream read error" when reading
+    /// fails, which may leave the text empty.
     void loadFromFile(const QString& fileName);
     /// Writes the text to a file byte for byte. A regular file is replaced only once the whole
     /// text is written; a device or pipe is written in place. Throws "Cannot create file <name>"
