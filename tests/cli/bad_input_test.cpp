@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// brisel-table given bad listings and bad places to write to: the exit status, what it says on
+// standard error, and that no file was changed, added or removed. The cases that
+// brisel_table_test.cpp already shows are not repeated here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+namespace brisel::cli::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+const fs::path examples = BRISEL_EXAMPLES;
+const fs::path testData = BRISEL_TEST_DATA;
+const std::string exampleListing = readBytes(examples / "chipmunks.txt");
+const std::string exampleTable = readBytes(examples / "chipmunks.brs");
+const std::string headerRow =
+    "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
+    "likelyhood\r\n";
+
+// Bytes from a fixed seed, the same on every machine; without NUL bytes unless `withNul`.
+std::string randomBytes(unsigned seed, std::size_t size, bool withNul) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        const auto byte = static_cast<char>(random() & 0xff);
+        if (byte != '\0' || withNul) bytes += byte;
+    }
+    return bytes;
+}
+
+// A line of 1 MiB whose words past the 4096 bytes that are read of a line could start an
+// estimate block or a model-selection section if they were read.
+std::string megabyteLine() {
+    const std::string words =
+        " See model M(q) Model selection criteria. Population estimate is 5 with standard error 1";
+    return std::string((1 << 20) - words.size(), 'x') + words;
+}
+
+// `count` lines, each naming a model of its own after "See ", and no estimate line anywhere.
+std::string seeLinesOnly(int count) {
+    std::string text;
+    for (int line = 0; line < count; ++line)
+        text += " See model M(t" + std::to_string(line) + ")\n";
+    return text;
+}
+
+// About `size` bytes of lines of "x" ahead of `listing`.
+std::string afterFiller(std::size_t size, const std::string& listing) {
+    const std::string line = std::string(98, 'x') + "\r\n";
+    std::string text;
+    text.reserve(size + listing.size());
+    while (text.size() < size) text += line;
+    return text + listing;
+}
+
+// The bytes of a file, read in one go: listings here run to hundreds of megabytes.
+std::string wholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(fs::file_size(path), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::string listing;  // written to listing.txt
+        fs::path source;      // read instead of listing.txt when not empty
+        std::string table;
+        bool alsoPiped = true;  // also given on standard input
+    };
+    const Case cases[] = {
+        {"an executable, cut at its first NUL", "", "/bin/true", ""},
+        {"random bytes without NUL", randomBytes(2026, 1 << 16, false), {}, ""},
+        {"random bytes with NULs", randomBytes(7, 1 << 16, true), {}, ""},
+        {"random bytes, then a listing",
+         randomBytes(2026, 1 << 16, false) + "\r\n" + exampleListing,
+         {},
+         exampleTable},
+        {"lines of 1 MiB around a listing, words past their first 4096 bytes unread",
+         megabyteLine() + "\n" + exampleListing + megabyteLine(),
+         {},
+         exampleTable},
+        {"See lines that never reach an estimate line", seeLinesOnly(200000), {}, headerRow},
+        // brisel-table sets no size limit of its own.
+        {"a listing of 300 MiB",
+         afterFiller(std::size_t{300} << 20, exampleListing),
+         {},
+         exampleTable,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const fs::path source = c.source.empty() ? folder / "listing.txt" : c.source;
+        if (c.source.empty()) writeBytes(source, c.listing);
+        // A file is mapped, standard input read: two ways in.
+        const Outcome named = folder.run({source.string()});
+        EXPECT_EQ(named.exitCode, 0);
+        EXPECT_TRUE(named.out == c.table) << named.out.size() << " bytes, not " << c.table.size();
+        EXPECT_EQ(named.err, "");
+        if (c.alsoPiped) {
+            const Outcome piped = folder.run({}, {.input = source});
+            EXPECT_EQ(piped.exitCode, 0);
+            EXPECT_TRUE(piped.out == c.table)
+                << piped.out.size() << " bytes, not " << c.table.size();
+            EXPECT_EQ(piped.err, "");
+        }
+        EXPECT_EQ(entryNames(folder.path()), c.source.empty()
+                                                 ? std::vector<std::string>{"listing.txt"}
+                                                 : std::vector<std::string>{})
+            << "a file was added or removed";
+        if (c.source.empty()) {
+            EXPECT_TRUE(wholeFile(source) == c.listing) << "the listing changed";
+        }
+    }
+}
+
+TEST(BriselTableBadInput, ReportsAListingWithoutReadPermission) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, who may read any file: a missing read permission "
+                        "cannot fail";
+    }
+    ScratchFolder folder;
+    writeBytes(folder / "locked.txt", exampleListing);
+    fs::permissions(folder / "locked.txt", fs::perms::owner_write);
+    fs::create_directory(folder / "tables");
+    const Outcome run = folder.run({"locked.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "brisel-table: cannot read locked.txt: Permission denied\n");
+    fs::permissions(folder / "locked.txt", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readBytes(folder / "locked.txt"), exampleListing);
+}
+
+TEST(BriselTableBadInput, LeavesEverythingAsItWasWhenATableCannotBeWritten) {
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string shellSetup;
+        std::string reason;
+    };
+    // A file size limit makes the write fail half way; the signal it raises is ignored so that
+    // the write reports the error instead.
+    const std::string smallFileLimit = "trap '' XFSZ; ulimit -f 1;";
+    const Case cases[] = {
+        {"a name longer than the file system takes", std::string(300, 'n') + ".brs", "",
+         "File name too long"},
+        {"a folder name longer than the file system takes", std::string(300, 'd') + "/out.brs", "",
+         "File name too long"},
+        {"a new file, the size limit reached half way", "new.brs", smallFileLimit,
+         "File too large"},
+        {"a file through a link, the size limit reached half way", "link.brs", smallFileLimit,
+         "File too large"},
+    };
+    const std::string bigListing = (testData / "awkward-lines.txt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        writeBytes(folder / "real.brs", "old table\r\n");
+        fs::create_symlink("real.brs", folder / "link.brs");
+        const auto before = folder.snapshot();
+        const Outcome run = folder.run({"-o", c.output, bigListing}, {.shellSetup = c.shellSetup});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "brisel-table: cannot write " + c.output + ": " + c.reason + "\n");
+        EXPECT_EQ(folder.snapshot(), before) << "files were changed, added or removed";
+    }
+}
+
+// Under a lowered address-space limit a listing too large to hold fails alone: the next
+// listing is converted, and nothing is left of the failed one.
+TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front: an address-space "
+                        "limit stops the process before it converts anything";
+    }
+    ScratchFolder folder;
+    writeBytes(folder / "big.txt", afterFiller(std::size_t{64} << 20, exampleListing));
+    writeBytes(folder / "small.txt", exampleListing);
+    fs::create_directory(folder / "tables");
+    const Outcome run = folder.run({"--out-dir", "tables", "big.txt", "small.txt"},
+                                   {.shellSetup = "ulimit -v 32768;"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "brisel-table: cannot convert big.txt: not enough memory\n");
+    EXPECT_EQ(entryNames(folder / "tables"), std::vector<std::string>{"small.brs"});
+    EXPECT_EQ(readBytes(folder / "tables/small.brs"), exampleTable);
+}
+
+}  // namespace
+}  // namespace brisel::cli::test
