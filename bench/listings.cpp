@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <random>
 
 namespace brisel::bench {
@@ -84,6 +85,23 @@ std::string realisticListing(size_t bytes) {
     out.reserve(bytes + 8192);
     for (int run = 1; out.size() < bytes; ++run) appendRun(out, rng, run);
     return out;
+}
+
+bool writeRealisticListing(const std::filesystem::path& file, size_t bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::mt19937 rng(1988);
+    std::string block;
+    size_t written = 0;
+    for (int run = 1; written + block.size() < bytes; ++run) {
+        appendRun(block, rng, run);
+        if (block.size() >= (size_t{1} << 20)) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            written += block.size();
+            block.clear();
+        }
+    }
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return static_cast<bool>(out.flush());
 }
 
 std::string pathologicalListing(int lines) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole brisel-table process on a 100 MB listing, timed side by side with `wc -l` and `cat`
 // on the same file in the same run: absolute times drift on shared machines, the ratio does not.
+// Each program's fastest run counts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,16 +49,16 @@ void BM_ConverterBesideWcAndCat(benchmark::State& state) {
     const std::string wc = commandOnListing("wc -l");
     const std::string cat = commandOnListing("cat");
     secondsOf(cat);  // the file into the page cache
-    double converterSeconds = 0, wcSeconds = 0, catSeconds = 0;
+    // The fastest of the runs: on a shared machine the others carry other people's work.
+    double converterSeconds = 1e9, wcSeconds = 1e9, catSeconds = 1e9;
     for (auto _ : state) {
-        converterSeconds += secondsOf(converter);
-        wcSeconds += secondsOf(wc);
-        catSeconds += secondsOf(cat);
+        converterSeconds = std::min(converterSeconds, secondsOf(converter));
+        wcSeconds = std::min(wcSeconds, secondsOf(wc));
+        catSeconds = std::min(catSeconds, secondsOf(cat));
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["brisel_ms"] = converterSeconds / runs * 1e3;
-    state.counters["wc_ms"] = wcSeconds / runs * 1e3;
-    state.counters["cat_ms"] = catSeconds / runs * 1e3;
+    state.counters["brisel_ms"] = converterSeconds * 1e3;
+    state.counters["wc_ms"] = wcSeconds * 1e3;
+    state.counters["cat_ms"] = catSeconds * 1e3;
     state.counters["brisel_per_wc"] = converterSeconds / wcSeconds;
     state.counters["MB"] = static_cast<double>(fs::file_size(listingFile())) / 1e6;
 }

@@ -6,7 +6,8 @@
 namespace brisel::cli {
 namespace {
 
-constexpr std::size_t bufferSize = 1 << 20;
+// Large enough that writing costs little, small enough to stay in the processor's cache.
+constexpr std::size_t bufferSize = 1 << 16;
 
 }  // namespace
 

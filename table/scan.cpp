@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "estimate.h"
 #include "splits.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brisel::table {
 namespace {
@@ -73,102 +78,150 @@ private:
     std::string_view m_text;
 };
 
-// The three texts that can make a line matter to the scan.
-enum class Holds { marker, seeWord, estimatePhrase };
+constexpr std::string_view seeWord = "See ";
+constexpr std::string_view estimatePhrase = "opulation estimate is";
+// The same text as modelSelectionMarker, known when compiling.
+constexpr std::string_view marker = "Model selection criteria.";
 
-// The lines that hold the marker, "See " or "opulation estimate is", found in one pass down the
-// listing, a little ahead of where they are asked for, so each part of the listing is read while
-// it is in the cache. Lines are named by their starts, in listing order.
-class CandidateLines {
+// The lines that hold any of N texts, found a chunk at a time a little ahead of where they are
+// asked for, so each part of the listing is read while it is in the cache, and only a chunk's
+// lines are held at once. Lines are named by their starts, in listing order.
+template <size_t N>
+class LinesHolding {
 public:
-    explicit CandidateLines(std::string_view text) : m_text(text) {}
+    // A line and the texts it holds: bit k for texts[k].
+    struct Line {
+        size_t start;
+        unsigned holds;
+    };
 
-    // The first line starting at or after `from` that holds `what`, or npos.
-    size_t firstFrom(Holds what, size_t from) {
-        Queue& queue = m_queues[static_cast<size_t>(what)];
+    LinesHolding(std::string_view text, std::array<std::string_view, N> phrases)
+        : m_text(text), m_phrases(phrases) {}
+
+    // The first line starting at or after `from` that holds one of the texts, or none. `from`
+    // may go back only to lines that were already passed over.
+    const Line* firstFrom(size_t from) {
         while (true) {
-            while (queue.next < queue.starts.size() && queue.starts[queue.next] < from) {
-                ++queue.next;
+            while (m_next < m_lines.size() && m_lines[m_next].start < from) ++m_next;
+            // A line is handed out once all of it was searched, so that it shows every text it
+            // holds.
+            const bool searchedAll = m_searched >= m_text.size();
+            if (m_next < m_lines.size() &&
+                (m_next + 1 < m_lines.size() || searchedAll || lastLineSearched())) {
+                return &m_lines[m_next];
             }
-            if (queue.next < queue.starts.size()) return queue.starts[queue.next];
-            if (m_searched >= m_text.size()) return std::string_view::npos;
+            if (searchedAll) return nullptr;
+            m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(m_next));
+            m_next = 0;
             searchFurther();
         }
     }
 
 private:
-    struct Queue {
-        std::vector<size_t> starts;
-        size_t next = 0;
-    };
-
-    static constexpr size_t blockSize = 32;
     static constexpr size_t chunkSize = 4096;
 
-    // Looks for the three texts in the next chunk of the listing. A block is looked at closely
-    // only where it holds one of the pairs "Se", "Mo" or "ul" (as in "See ", "Model selection
-    // criteria." and "opulation estimate is"): the test for the pairs runs on whole blocks,
-    // which compilers turn into vector instructions.
+    // True when the search went past the end of the line of the last text found.
+    bool lastLineSearched() {
+        m_breakSearchedFrom = std::max(m_breakSearchedFrom, m_lastHit);
+        m_breakSearchedFrom = breakAtOrAfter(m_text.substr(0, m_searched), m_breakSearchedFrom);
+        return m_breakSearchedFrom < m_searched;
+    }
+
+    // Looks for the texts at the positions of the next chunk of the listing. A position is
+    // compared in full only where it holds the first and the last character of one of them.
     void searchFurther() {
-        const auto* const bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-        const size_t size = m_text.size();
-        const size_t end = std::min(size, m_searched + chunkSize);
+        const size_t end = std::min(m_text.size(), m_searched + chunkSize);
+        size_t reach = 0;
+        for (const std::string_view phrase : m_phrases) reach = std::max(reach, phrase.size() - 1);
         size_t at = m_searched;
-        for (; at < end && at + blockSize + 1 <= size; at += blockSize) {
-            unsigned char pairs = 0;
-            for (size_t i = at; i < at + blockSize; ++i) {
-                const unsigned char a = bytes[i];
-                const unsigned char b = bytes[i + 1];
-                pairs |= static_cast<unsigned char>(((a == 'S') & (b == 'e')) |
-                                                    ((a == 'M') & (b == 'o')) |
-                                                    ((a == 'u') & (b == 'l')));
+#if defined(__SSE2__)
+        // Sixteen positions at a time, as long as the last characters can be read for all of them.
+        const char* const data = m_text.data();
+        const auto load = [data](size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+        };
+        __m128i firsts[N], lasts[N];
+        for (size_t k = 0; k < N; ++k) {
+            firsts[k] = _mm_set1_epi8(m_phrases[k].front());
+            lasts[k] = _mm_set1_epi8(m_phrases[k].back());
+        }
+        for (; at + 16 <= end && at + 16 + reach <= m_text.size(); at += 16) {
+            const __m128i block = load(at);
+            __m128i hits = _mm_setzero_si128();
+            for (size_t k = 0; k < N; ++k) {
+                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(block, firsts[k]),
+                                                        _mm_cmpeq_epi8(load(at + m_phrases[k].size() - 1),
+                                                                       lasts[k])));
             }
-            if (pairs != 0) checkPositions(at, at + blockSize);
-        }
-        if (at < end) {
-            checkPositions(at, end);
-            at = end;
-        }
-        m_searched = at;
-    }
-
-    void checkPositions(size_t from, size_t to) {
-        static constexpr std::string_view estimatePhrase = "opulation estimate is";
-        for (size_t i = from; i < to; ++i) {
-            const char c = m_text[i];
-            if (c == 'S') {
-                if (m_text.compare(i, 4, "See ") == 0) record(Holds::seeWord, i);
-            } else if (c == 'M') {
-                if (m_text.compare(i, modelSelectionMarker.size(), modelSelectionMarker) == 0) {
-                    record(Holds::marker, i);
-                }
-            } else if (c == 'u' && i >= 2) {
-                if (m_text.compare(i - 2, estimatePhrase.size(), estimatePhrase) == 0) {
-                    record(Holds::estimatePhrase, i - 2);
-                }
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+                 mask &= mask - 1) {
+                checkPosition(at + static_cast<size_t>(std::countr_zero(mask)));
             }
         }
+#endif
+        for (; at < end; ++at) checkPosition(at);
+        m_searched = end;
     }
 
-    // Files the line holding position `at` under `what`, once per line.
-    void record(Holds what, size_t at) {
+    void checkPosition(size_t at) {
+        for (size_t k = 0; k < N; ++k) {
+            if (m_text[at] == m_phrases[k].front() &&
+                m_text.compare(at, m_phrases[k].size(), m_phrases[k]) == 0) {
+                record(k, at);
+            }
+        }
+    }
+
+    // Start of the line holding `at` when it starts after `floor`, else `floor`.
+    size_t lineStartAfter(size_t floor, size_t at) const {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const char* const data = m_text.data();
+        size_t start = at;
+        // Eight bytes back at a time while none of them is CR or LF.
+        while (start >= floor + 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + start - 8, 8);
+            const std::uint64_t lf = word ^ (ones * '\n');
+            const std::uint64_t cr = word ^ (ones * '\r');
+            if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
+            start -= 8;
+        }
+        while (start > floor && !isLineBreak(data[start - 1])) --start;
+        return start;
+    }
+
+    // Files the line holding position `at` as holding texts[k].
+    void record(size_t k, size_t at) {
         // Looking back from the hit to the previous one finds its line's start, reading each
         // byte of the listing at most once.
-        size_t start = at;
-        while (start > m_lastHit && !isLineBreak(m_text[start - 1])) --start;
+        size_t start = lineStartAfter(m_lastHit, at);
         if (start == m_lastHit) start = m_lastHitLineStart;
         m_lastHit = at;
         m_lastHitLineStart = start;
-        Queue& queue = m_queues[static_cast<size_t>(what)];
-        if (queue.starts.empty() || queue.starts.back() != start) queue.starts.push_back(start);
+        if (start != m_lastStart) {
+            m_lines.push_back({start, 0});
+            m_lastStart = start;
+        }
+        // The line filed last may already have been let go; it is still this one.
+        if (!m_lines.empty() && m_lines.back().start == start) m_lines.back().holds |= 1u << k;
     }
 
     std::string_view m_text;
+    std::array<std::string_view, N> m_phrases;
     size_t m_searched = 0;
     size_t m_lastHit = 0;
     size_t m_lastHitLineStart = 0;
-    std::array<Queue, 3> m_queues;
+    // Where the end of the last hit's line is looked for next.
+    size_t m_breakSearchedFrom = 0;
+    // The lines of the chunks searched that were not yet passed over, and the last line found.
+    std::vector<Line> m_lines;
+    size_t m_next = 0;
+    size_t m_lastStart = std::string_view::npos;
 };
+
+constexpr unsigned holdsMarker = 1;
+constexpr unsigned holdsSeeWord = 2;
 
 // The scan's state and its two steps, run over the listing's candidate lines only: a line that
 // holds neither the marker nor "See " can change nothing, so its pass is skipped. The estimate
@@ -176,21 +229,25 @@ private:
 class Scan {
 public:
     Scan(std::string_view text, LineList& table, LineList& log)
-        : m_listing(text), m_table(table), m_log(log), m_candidates(text) {}
+        : m_listing(text),
+          m_table(table),
+          m_log(log),
+          m_blockLines(text, {marker, seeWord}),
+          m_estimateLines(text, {estimatePhrase}) {}
 
     void run() {
         for (size_t from = 0;;) {
-            const size_t marker = m_candidates.firstFrom(Holds::marker, from);
-            const size_t see = m_candidates.firstFrom(Holds::seeWord, from);
-            const size_t start = std::min(marker, see);
-            if (start == std::string_view::npos) break;
+            const auto* candidate = m_blockLines.firstFrom(from);
+            if (candidate == nullptr) break;
+            const size_t start = candidate->start;
+            const unsigned holds = candidate->holds;
             from = start + 1;
             const std::string_view line = m_listing.line(start);
             // The marker may lie beyond the part of a long line that is read.
-            if (start == marker && find(line, modelSelectionMarker) > 0) {
+            if ((holds & holdsMarker) != 0 && find(line, modelSelectionMarker) > 0) {
                 const Text criteriaLine = copyModelSelection(start);
                 runPass(start, criteriaLine);
-            } else if (start == see) {
+            } else if ((holds & holdsSeeWord) != 0) {
                 runPass(start, line);
             }
         }
@@ -220,11 +277,17 @@ private:
 
     void runPass(size_t start, std::string_view currentLine) {
         if (!startsEstimateBlock(currentLine)) return;
+        // Without an estimate line below, no label can give a row: it is not derived.
+        if (m_estimateLines.firstFrom(start) == nullptr) {
+            if (tableIsEmpty()) m_table.append(headerRow);
+            return;
+        }
         m_label = modelLabel(currentLine);
         const EstimateFields* fields = m_label == m_previousLabel ? nullptr : fieldsFromLine(start);
         if (tableIsEmpty()) m_table.append(headerRow);
         if (fields == nullptr || fields->n.empty()) return;
-        m_log.append(m_label + " found");
+        m_logLine.assign(m_label).append(" found");
+        m_log.append(m_logLine);
         m_table.append(estimateRow(m_label, *fields));
         std::swap(m_previousLabel, m_label);
     }
@@ -239,9 +302,9 @@ private:
     // order, so the search resumes where the last one ended, and a reused estimate line is cut
     // once.
     const EstimateFields* fieldsFromLine(size_t start) {
-        for (size_t candidate = m_candidates.firstFrom(Holds::estimatePhrase, start);
-             candidate != std::string_view::npos;
-             candidate = m_candidates.firstFrom(Holds::estimatePhrase, candidate + 1)) {
+        for (const auto* line = m_estimateLines.firstFrom(start); line != nullptr;
+             line = m_estimateLines.firstFrom(line->start + 1)) {
+            const size_t candidate = line->start;
             if (candidate == m_cachedStart) return &m_cachedFields;
             if (const auto estimateText = estimateLineText(m_listing.line(candidate))) {
                 const auto lines = m_listing.linesFrom<5>(candidate);
@@ -258,8 +321,12 @@ private:
     LineList& m_log;
     Text m_label;
     Text m_previousLabel;
+    // The log line of a model, kept so that its room is reused.
+    Text m_logLine;
     bool m_tableHasLines = false;
-    CandidateLines m_candidates;
+    // Lines holding the marker or "See ", the only ones whose pass can change anything.
+    LinesHolding<2> m_blockLines;
+    LinesHolding<1> m_estimateLines;
     size_t m_cachedStart = std::string_view::npos;
     EstimateFields m_cachedFields;
 };

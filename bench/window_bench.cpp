@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window, headless: how long it takes to show, and for listings of 1, 10 and 50 MB how long
+// "Load File", "Create Table" and "Save Table" take, the longest time the event loop stood still
+// meanwhile, the time a key typed in the middle of the listing takes, and the process's peak
+// memory. The peak counts from the start of the process, so each size is meant to run in a
+// process of its own: window_bench --benchmark_filter=Window/50MB
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "briselmain.h"
+#include "listings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux, so MiB
+}
+
+// Stands in for the user in the next file dialog: types `path` and confirms it, and notes the
+// moment of confirming, when the command's own work starts.
+void chooseInNextFileDialog(const QString& path, Clock::time_point& confirmed) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, path, &confirmed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        confirmed = Clock::now();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer->start();
+}
+
+// The longest time between two turns of the event loop while it lives.
+class StillnessWatch {
+public:
+    StillnessWatch() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        m_connections[0] = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
+                                            [this] { turn(); });
+        m_connections[1] = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                            [this] { turn(); });
+    }
+    ~StillnessWatch() {
+        for (const auto& connection : m_connections) QObject::disconnect(connection);
+    }
+    StillnessWatch(const StillnessWatch&) = delete;
+    StillnessWatch& operator=(const StillnessWatch&) = delete;
+
+    double longestSeconds() {
+        turn();
+        return m_longest;
+    }
+
+private:
+    void turn() {
+        const auto now = Clock::now();
+        m_longest = std::max(m_longest, secondsBetween(m_last, now));
+        m_last = now;
+    }
+
+    Clock::time_point m_last = Clock::now();
+    double m_longest = 0;
+    QMetaObject::Connection m_connections[2];
+};
+
+// Lets the window handle what the command left, repaints included.
+void settle() {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+double showSeconds = 0;
+double showPeakMegabytes = 0;
+
+void BM_WindowShown(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(showSeconds);
+    state.counters["show_s"] = showSeconds;
+    state.counters["peak_MB"] = showPeakMegabytes;
+}
+
+void BM_Window(benchmark::State& state, std::size_t megabytes) {
+    QTemporaryDir folder;
+    const QString listing = folder.filePath(QStringLiteral("listing.txt"));
+    if (!brisel::bench::writeRealisticListing(listing.toStdString(), megabytes << 20)) {
+        state.SkipWithError("cannot write the listing");
+        return;
+    }
+    double load = 0, create = 0, save = 0, stillDuringLoad = 0, key = 0;
+    for (auto _ : state) {
+        Clock::time_point confirmed;
+        {
+            StillnessWatch watch;
+            chooseInNextFileDialog(listing, confirmed);
+            Form1->B_LoadFile->click();
+            settle();
+            load = secondsBetween(confirmed, Clock::now());
+            stillDuringLoad = watch.longestSeconds();
+        }
+        auto start = Clock::now();
+        Form1->B_Create->click();
+        settle();
+        create = secondsBetween(start, Clock::now());
+
+        chooseInNextFileDialog(folder.filePath(QStringLiteral("table.brs")), confirmed);
+        Form1->B_SaveTable->click();
+        settle();
+        save = secondsBetween(confirmed, Clock::now());
+
+        // A key typed in the middle of the listing, where the text has to make room first.
+        TMemo* area = Form1->M_CapOut;
+        area->setFocus();
+        area->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                            static_cast<unsigned long>(area->size() / 2));
+        settle();
+        start = Clock::now();
+        QTest::keyClick(area, Qt::Key_X);
+        area->repaint();
+        key = secondsBetween(start, Clock::now());
+        state.SetIterationTime(load + create + save);
+    }
+    if (Form1->M_Table->size() == 0) state.SkipWithError("no table was made");
+    state.counters["listing_MB"] = static_cast<double>(QFileInfo(listing).size()) / (1 << 20);
+    state.counters["table_MB"] = static_cast<double>(Form1->M_Table->size()) / (1 << 20);
+    state.counters["load_s"] = load;
+    state.counters["create_s"] = create;
+    state.counters["save_s"] = save;
+    state.counters["still_s"] = stillDuringLoad;
+    state.counters["key_s"] = key;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto started = Clock::now();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApplication(argc, argv);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    TApplication application;
+    application.initialize();
+    application.setTitle(QStringLiteral("Brisel"));
+    application.createForm(Form1);
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1)) return 1;
+    settle();
+    showSeconds = secondsBetween(started, Clock::now());
+    showPeakMegabytes = peakMegabytes();
+
+    benchmark::RegisterBenchmark("BM_WindowShown", BM_WindowShown)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    for (const std::size_t megabytes : {1, 10, 50}) {
+        const std::string name = "BM_Window/" + std::to_string(megabytes) + "MB";
+        benchmark::RegisterBenchmark(name.c_str(), BM_Window, megabytes)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
