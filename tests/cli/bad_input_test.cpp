@@ -187,6 +187,17 @@ TEST(BriselTableBadInput, LeavesEverythingAsItWasWhenATableCannotBeWritten) {
     }
 }
 
+TEST(BriselTableBadInput, WritesTheFileThatALinkNamesBeforeThatFileIsThere) {
+    ScratchFolder folder;
+    fs::create_symlink("target.brs", folder / "link.brs");
+    const Outcome run = folder.run({"-o", "link.brs", (examples / "chipmunks.txt").string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.brs")));
+    EXPECT_EQ(readBytes(folder / "target.brs"), exampleTable);
+    EXPECT_EQ(entryNames(folder.path()), (std::vector<std::string>{"link.brs", "target.brs"}));
+}
+
 // Under a lowered address-space limit a listing too large to hold fails alone: the next
 // listing is converted, and nothing is left of the failed one.
 TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {

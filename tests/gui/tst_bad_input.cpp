@@ -121,6 +121,20 @@ bool writeFillerFile(const QString& path, qint64 size, const QByteArray& lineEnd
     return file.write(rest) == rest.size() && file.flush();
 }
 
+// About `size` bytes of lines "x" + `lineEnd`, with a "y" put in every 100000 bytes: over a
+// file of a few MiB the line ends then fall on every side of any boundary of the blocks in
+// which a file is read.
+QByteArray shiftingLines(qsizetype size, const QByteArray& lineEnd) {
+    const QByteArray line = "x" + lineEnd;
+    QByteArray text;
+    text.reserve(size + size / 50000);
+    while (text.size() < size) {
+        text += line;
+        if (text.size() % 100000 < line.size()) text += 'y';
+    }
+    return text;
+}
+
 // A line of 1 MiB whose words past the 4096 bytes that a line list reads could start an
 // estimate block or a model-selection section if they were read.
 QByteArray megabyteLine() {
@@ -396,6 +410,12 @@ private Q_SLOTS:
         QTest::addRow("lines of 1 MiB around a listing, words past 4096 bytes unread")
             << "wide.txt" << megabyteLine() + "\n" + example + megabyteLine() << qint64{0}
             << noBytes << false << none << exampleTable;
+        QTest::addRow("CR LF ends on every side of the blocks read")
+            << "crlf.txt" << shiftingLines(3 << 20, crlf) << qint64{0} << noBytes << false << none
+            << noBytes;
+        QTest::addRow("LF CR ends on every side of the blocks read")
+            << "lfcr.txt" << shiftingLines(3 << 20, "\n\r") << qint64{0} << noBytes << false << none
+            << noBytes;
         QTest::addRow("See lines that never reach an estimate line")
             << "see.txt" << seeLinesOnly(200000) << qint64{0} << noBytes << false << none
             << headerRow;
@@ -576,6 +596,34 @@ private Q_SLOTS:
             QCOMPARE(readFile(path(target)), table);
             QFile::remove(path("new.brs"));
         }
+    }
+
+    // A link names the file to write; the link itself stays.
+    void saveWritesTheFileThatALinkNames_data() {
+        QTest::addColumn<bool>("targetThere");
+        QTest::addRow("a link to a longer file") << true;
+        QTest::addRow("a link to a file not there yet") << false;
+    }
+
+    void saveWritesTheFileThatALinkNames() {
+        QFETCH(bool, targetThere);
+        QFile::remove(path("target.brs"));
+        QFile::remove(path("link.brs"));
+        if (targetThere) QVERIFY(writeFile(path("target.brs"), QByteArray(5000, 'o')));
+        QVERIFY(QFile::link(QStringLiteral("target.brs"), path("link.brs")));
+        buildSmallTable();
+        MessageBoxWatcher boxes;
+        m_driver->save(path("link.brs"));
+        QCOMPARE(boxes.count(), 0);
+        const char* const fault =
+            "known fault: the link is replaced by a file, and the file that it names is not "
+            "written";
+        QEXPECT_FAIL("a link to a file not there yet", fault, Continue);
+        QVERIFY(QFileInfo(path("link.brs")).isSymLink());
+        QEXPECT_FAIL("a link to a file not there yet", fault, Continue);
+        QCOMPARE(readFile(path("target.brs")), bytesOf(m_form->M_Table));
+        QFile::remove(path("target.brs"));
+        QFile::remove(path("link.brs"));
     }
 
     // Runs the window in a child process under a lowered address-space limit, so that a big
