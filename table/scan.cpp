@@ -78,10 +78,18 @@ private:
     std::string_view m_text;
 };
 
-constexpr std::string_view seeWord = "See ";
-constexpr std::string_view estimatePhrase = "opulation estimate is";
+// A text that the scan looks for, and the two of its characters that a position is tested for
+// before the whole text is compared: rare ones, far apart.
+struct Phrase {
+    std::string_view text;
+    size_t firstTest;
+    size_t secondTest;
+};
+
+constexpr Phrase seeWord{"See ", 0, 3};
 // The same text as modelSelectionMarker, known when compiling.
-constexpr std::string_view marker = "Model selection criteria.";
+constexpr Phrase marker{"Model selection criteria.", 0, 24};
+constexpr Phrase estimatePhrase{"opulation estimate is", 1, 20};
 
 // The lines that hold any of N texts, found a chunk at a time a little ahead of where they are
 // asked for, so each part of the listing is read while it is in the cache, and only a chunk's
@@ -95,7 +103,7 @@ public:
         unsigned holds;
     };
 
-    LinesHolding(std::string_view text, std::array<std::string_view, N> phrases)
+    LinesHolding(std::string_view text, std::array<Phrase, N> phrases)
         : m_text(text), m_phrases(phrases) {}
 
     // The first line starting at or after `from` that holds one of the texts, or none. `from`
@@ -132,7 +140,7 @@ private:
     void searchFurther() {
         const size_t end = std::min(m_text.size(), m_searched + chunkSize);
         size_t reach = 0;
-        for (const std::string_view phrase : m_phrases) reach = std::max(reach, phrase.size() - 1);
+        for (const Phrase& phrase : m_phrases) reach = std::max(reach, phrase.text.size() - 1);
         size_t at = m_searched;
 #if defined(__SSE2__)
         // Sixteen positions at a time, as long as the last characters can be read for all of them.
@@ -142,16 +150,16 @@ private:
         };
         __m128i firsts[N], lasts[N];
         for (size_t k = 0; k < N; ++k) {
-            firsts[k] = _mm_set1_epi8(m_phrases[k].front());
-            lasts[k] = _mm_set1_epi8(m_phrases[k].back());
+            firsts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].firstTest]);
+            lasts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].secondTest]);
         }
         for (; at + 16 <= end && at + 16 + reach <= m_text.size(); at += 16) {
-            const __m128i block = load(at);
             __m128i hits = _mm_setzero_si128();
             for (size_t k = 0; k < N; ++k) {
-                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(block, firsts[k]),
-                                                        _mm_cmpeq_epi8(load(at + m_phrases[k].size() - 1),
-                                                                       lasts[k])));
+                const Phrase& phrase = m_phrases[k];
+                hits = _mm_or_si128(
+                    hits, _mm_and_si128(_mm_cmpeq_epi8(load(at + phrase.firstTest), firsts[k]),
+                                        _mm_cmpeq_epi8(load(at + phrase.secondTest), lasts[k])));
             }
             for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
                  mask &= mask - 1) {
@@ -165,11 +173,19 @@ private:
 
     void checkPosition(size_t at) {
         for (size_t k = 0; k < N; ++k) {
-            if (m_text[at] == m_phrases[k].front() &&
-                m_text.compare(at, m_phrases[k].size(), m_phrases[k]) == 0) {
-                record(k, at);
-            }
+            const std::string_view text = m_phrases[k].text;
+            if (m_text[at] == text.front() && holdsAt(at, text)) record(k, at);
         }
+    }
+
+    // True when `text` stands at `at`. The texts are short: comparing in place costs less than
+    // calling memcmp.
+    bool holdsAt(size_t at, std::string_view text) const {
+        if (at + text.size() > m_text.size()) return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (m_text[at + i] != text[i]) return false;
+        }
+        return true;
     }
 
     // Start of the line holding `at` when it starts after `floor`, else `floor`.
@@ -208,7 +224,7 @@ private:
     }
 
     std::string_view m_text;
-    std::array<std::string_view, N> m_phrases;
+    std::array<Phrase, N> m_phrases;
     size_t m_searched = 0;
     size_t m_lastHit = 0;
     size_t m_lastHitLineStart = 0;
@@ -242,6 +258,12 @@ public:
             const size_t start = candidate->start;
             const unsigned holds = candidate->holds;
             from = start + 1;
+            // Once the table has lines and no estimate line lies ahead, a line with "See " but no
+            // marker can change nothing.
+            if (holds == holdsSeeWord && m_tableHasLines &&
+                m_estimateLines.firstFrom(start) == nullptr) {
+                continue;
+            }
             const std::string_view line = m_listing.line(start);
             // The marker may lie beyond the part of a long line that is read.
             if ((holds & holdsMarker) != 0 && find(line, modelSelectionMarker) > 0) {
@@ -276,12 +298,13 @@ private:
     }
 
     void runPass(size_t start, std::string_view currentLine) {
-        if (!startsEstimateBlock(currentLine)) return;
-        // Without an estimate line below, no label can give a row: it is not derived.
+        // Without an estimate line below, no label can give a row, so none is derived: the pass
+        // can only start an empty table with the header row.
         if (m_estimateLines.firstFrom(start) == nullptr) {
-            if (tableIsEmpty()) m_table.append(headerRow);
+            if (tableIsEmpty() && startsEstimateBlock(currentLine)) m_table.append(headerRow);
             return;
         }
+        if (!startsEstimateBlock(currentLine)) return;
         m_label = modelLabel(currentLine);
         const EstimateFields* fields = m_label == m_previousLabel ? nullptr : fieldsFromLine(start);
         if (tableIsEmpty()) m_table.append(headerRow);

@@ -15,8 +15,12 @@ int find(std::string_view text, std::string_view pattern) {
     const size_t lastOffset = pattern.size() - 1;
     const size_t positions = text.size() - lastOffset;
     const auto matchesAt = [&](size_t at) {
-        return data[at] == pattern.front() && data[at + lastOffset] == pattern.back() &&
-               std::memcmp(data + at + 1, pattern.data() + 1, lastOffset) == 0;
+        if (data[at] != pattern.front() || data[at + lastOffset] != pattern.back()) return false;
+        // The patterns are short: comparing in place costs less than calling memcmp.
+        for (size_t i = 1; i < lastOffset; ++i) {
+            if (data[at + i] != pattern[i]) return false;
+        }
+        return true;
     };
     // The texts are mostly listing lines of under a hundred characters, searched many times
     // each: eight positions at a time are passed over unless one may hold the pattern's first
