@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tapplication.h"
 
+#include <new>
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -58,9 +60,15 @@ QString TApplication::messageBoxText(const QString& message) {
 }
 
 void TApplication::showException(const std::exception& error) {
-    const auto* platformError = dynamic_cast<const PlatformError*>(&error);
-    const QString message =
-        platformError ? platformError->message() : QString::fromLocal8Bit(error.what());
+    QString message;
+    if (const auto* platformError = dynamic_cast<const PlatformError*>(&error)) {
+        message = platformError->message();
+    } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        // The library's own name for it means nothing to a user.
+        message = QStringLiteral("Out of memory");
+    } else {
+        message = QString::fromLocal8Bit(error.what());
+    }
     QMessageBox box(QMessageBox::Critical, m_title, messageBoxText(message), QMessageBox::Ok,
                     QApplication::activeWindow() ? QApplication::activeWindow() : m_mainForm);
     box.setObjectName(QStringLiteral("ErrorBox"));

@@ -635,7 +635,7 @@ private Q_SLOTS:
         // 64 MiB more from regions it reserved for other threads.
         QTest::addColumn<int>("roomMiB");
         QTest::addColumn<QStringList>("report");
-        const QString box = QStringLiteral("1 box \"std::bad_alloc.\"");
+        const QString box = QStringLiteral("1 box \"Out of memory.\"");
         QTest::addRow("loading a listing of 100 MiB, room for half")
             << "load" << fillerLines(100 << 20, "\n") << 50
             << QStringList{"load big: " + box + "; listing empty; table small; log small; -EE",
