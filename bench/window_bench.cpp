@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,28 @@ void chooseInNextFileDialog(const QString& path, Clock::time_point& confirmed) {
     });
     timer->start();
 }
+
+// Closes every message box that shows while it lives, keeping the first one's text: a command
+// that failed.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (m_text.isEmpty()) m_text = box->text();
+            box->reject();
+        });
+        m_timer.start();
+    }
+
+    const QString& text() const { return m_text; }
+
+private:
+    QTimer m_timer;
+    QString m_text;
+};
 
 // The longest time between two turns of the event loop while it lives.
 class StillnessWatch {
@@ -109,6 +132,7 @@ void BM_Window(benchmark::State& state, std::size_t megabytes) {
         return;
     }
     double load = 0, create = 0, save = 0, stillDuringLoad = 0, key = 0;
+    const MessageBoxCloser messages;
     for (auto _ : state) {
         Clock::time_point confirmed;
         {
@@ -141,7 +165,11 @@ void BM_Window(benchmark::State& state, std::size_t megabytes) {
         key = secondsBetween(start, Clock::now());
         state.SetIterationTime(load + create + save);
     }
-    if (Form1->M_Table->size() == 0) state.SkipWithError("no table was made");
+    if (!messages.text().isEmpty()) {
+        state.SkipWithError(messages.text().toStdString().c_str());
+    } else if (Form1->M_Table->size() == 0) {
+        state.SkipWithError("no table was made");
+    }
     state.counters["listing_MB"] = static_cast<double>(QFileInfo(listing).size()) / (1 << 20);
     state.counters["table_MB"] = static_cast<double>(Form1->M_Table->size()) / (1 << 20);
     state.counters["load_s"] = load;
@@ -173,7 +201,9 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    for (const std::size_t megabytes : {1, 10, 50}) {
+    // scripts/bench runs the first three; the last is the largest listing that an area takes.
+    const std::size_t largest = (TMemo::capacity >> 20) - 1;
+    for (const std::size_t megabytes : {std::size_t{1}, std::size_t{10}, std::size_t{50}, largest}) {
         const std::string name = "BM_Window/" + std::to_string(megabytes) + "MB";
         benchmark::RegisterBenchmark(name.c_str(), BM_Window, megabytes)
             ->Iterations(1)

@@ -18,9 +18,10 @@ class TForm;
 /// would count every character before the caret for each change.
 class TMemo : public QsciScintilla, private QAccessible::ActivationObserver {
 public:
-    /// The most bytes that an area takes; a larger text is refused. At this size a load takes
-    /// about two seconds and a key typed anywhere answers at once.
-    static constexpr std::size_t capacity = std::size_t{256} << 20;
+    /// The most bytes that an area takes; a larger text is refused. A listing this large loads in
+    /// under a second and a key typed anywhere in it answers within 10 ms (bench/window_bench);
+    /// a larger one would keep the window still for longer while it loads.
+    static constexpr std::size_t capacity = std::size_t{128} << 20;
 
     TMemo(TForm* owner, const QString& name);
     ~TMemo() override;

@@ -13,6 +13,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace brisel::table {
@@ -154,6 +155,9 @@ private:
             lasts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].secondTest]);
         }
         for (; at + 16 <= end && at + 16 + reach <= m_text.size(); at += 16) {
+            // The listing is read once, from main memory; the processor's own fetching ahead
+            // stops at each 4 KiB page.
+            _mm_prefetch(data + at + 2048, _MM_HINT_T0);
             __m128i hits = _mm_setzero_si128();
             for (size_t k = 0; k < N; ++k) {
                 const Phrase& phrase = m_phrases[k];
