@@ -166,11 +166,25 @@ void writeInPlace(const QString& fileName, std::string_view text) {
     if (!closeAfter(fd, writeAll(fd, text))) throw PlatformError(writeError);
 }
 
+// The name at the end of the symbolic links that start at `fileName` (itself when it is no
+// link); a loop of links is left to fail when the file is created.
+QString linkedName(const QString& fileName) {
+    constexpr int maxLinks = 40;
+    QString name = fileName;
+    for (int link = 0; link < maxLinks; ++link) {
+        const QFileInfo info(name);
+        if (!info.isSymLink()) return name;
+        name = info.symLinkTarget();
+    }
+    return fileName;
+}
+
 // Writes a new file beside the target and renames it over the target once every byte is on
 // disk, so that a failed save leaves the old file whole.
 void replaceFile(const QString& fileName, const QFileInfo& target, std::string_view text) {
-    // Through a symbolic link the file that it names is replaced, not the link.
-    const QString finalName = target.exists() ? target.canonicalFilePath() : fileName;
+    // Through a symbolic link the file that it names is replaced, not the link, also when that
+    // file is not there yet.
+    const QString finalName = target.exists() ? target.canonicalFilePath() : linkedName(fileName);
     const QByteArray finalPath = QFile::encodeName(finalName);
     const QByteArray folder = QFile::encodeName(QFileInfo(finalName).absolutePath());
     QByteArray temporary = folder + "/.brisel-XXXXXX";

@@ -615,12 +615,7 @@ private Q_SLOTS:
         MessageBoxWatcher boxes;
         m_driver->save(path("link.brs"));
         QCOMPARE(boxes.count(), 0);
-        const char* const fault =
-            "known fault: the link is replaced by a file, and the file that it names is not "
-            "written";
-        QEXPECT_FAIL("a link to a file not there yet", fault, Continue);
         QVERIFY(QFileInfo(path("link.brs")).isSymLink());
-        QEXPECT_FAIL("a link to a file not there yet", fault, Continue);
         QCOMPARE(readFile(path("target.brs")), bytesOf(m_form->M_Table));
         QFile::remove(path("target.brs"));
         QFile::remove(path("link.brs"));
