@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace brisel::table {
 namespace {
 
@@ -28,6 +31,30 @@ TEST(TextTest, FindGivesOneBasedPositionOrZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(find(c.text, c.pattern), c.expected);
+    }
+}
+
+// find tests eight positions at a time: every offset of a match, and bytes next to a zero or
+// one byte that such a test can mistake, must still give the first match.
+TEST(TextTest, FindAgreesWithAPlainSearch) {
+    std::mt19937 rng(4096);
+    const std::string alphabet("ab \0\x01\x80\xff", 7);
+    auto randomText = [&](size_t size) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i) text += alphabet[rng() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = randomText(rng() % 40);
+        std::string pattern = randomText(1 + rng() % 4);
+        if (round % 2 == 0 && !text.empty()) {
+            const size_t at = rng() % text.size();
+            pattern = text.substr(at, 1 + rng() % 6);
+        }
+        const size_t at = std::string_view(text).find(pattern);
+        const int expected = at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+        ASSERT_EQ(find(text, pattern), expected) << testing::PrintToString(text) << " "
+                                                 << testing::PrintToString(pattern);
     }
 }
 
