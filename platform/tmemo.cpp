@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tmemo.h"
 
+#include <new>
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
@@ -34,12 +36,7 @@ std::size_t roomAfter(std::size_t size) { return 4096 + size / 64; }
 
 TMemo::TMemo(TForm* owner, const QString& name) : QsciScintilla(owner) {
     setObjectName(name);
-    // A document without a style byte per character: the areas show one style, and a large
-    // text takes half the memory.
-    const long document =
-        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    useNewDocument();
     // QScintilla's factory is installed by the first area; the one installed last is asked
     // first.
     static const bool factoryInstalled = (QAccessible::installFactory(plainUnlessActive), true);
@@ -106,6 +103,33 @@ void TMemo::setExtraLineSpacing(int pixels) {
 
 void TMemo::clear() { replaceBytes({}); }
 
+void TMemo::useNewDocument() {
+    // A document without a style byte per character: the areas show one style, and a large
+    // text takes half the memory.
+    const long document =
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+}
+
+void TMemo::growText(const std::function<void()>& send) {
+    bool failed = false;
+    try {
+        send();
+        // The editor may catch the failure itself and only note it in its status.
+        const long status = SendScintilla(SCI_GETSTATUS);
+        failed = status > SC_STATUS_OK && status < SC_STATUS_WARN_START;
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    if (!failed) return;
+    SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    const bool readOnly = isReadOnly();
+    useNewDocument();
+    setReadOnly(readOnly);
+    throw std::bad_alloc();
+}
+
 std::string_view TMemo::bytes() const {
     const std::size_t length = size();
     if (length == 0) return {};
@@ -138,7 +162,12 @@ void TMemo::appendBytes(std::string_view text) {
     if (text.empty()) return;
     const bool readOnly = isReadOnly();
     if (readOnly) setReadOnly(false);
-    SendScintilla(SCI_APPENDTEXT, uintptr_t{text.size()}, text.data());
+    try {
+        growText([&] { SendScintilla(SCI_APPENDTEXT, uintptr_t{text.size()}, text.data()); });
+    } catch (...) {
+        if (readOnly) setReadOnly(true);
+        throw;
+    }
     if (readOnly) setReadOnly(true);
 }
 
@@ -149,7 +178,11 @@ TMemo::Replacement::Replacement(TMemo& memo, std::size_t size)
     m_memo.reportTextChanges(false);
     m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     m_memo.SendScintilla(SCI_CLEARALL);
-    if (size > 0) m_memo.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + roomAfter(size)));
+    if (size > 0) {
+        m_memo.growText([&] {
+            m_memo.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + roomAfter(size)));
+        });
+    }
 }
 
 TMemo::Replacement::~Replacement() {
@@ -160,7 +193,11 @@ TMemo::Replacement::~Replacement() {
 }
 
 void TMemo::Replacement::append(std::string_view piece) {
-    if (!piece.empty()) m_memo.SendScintilla(SCI_APPENDTEXT, uintptr_t{piece.size()}, piece.data());
+    if (!piece.empty()) {
+        m_memo.growText([&] {
+            m_memo.SendScintilla(SCI_APPENDTEXT, uintptr_t{piece.size()}, piece.data());
+        });
+    }
 }
 
 void TMemo::pasteFromClipboard() {

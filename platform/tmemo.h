@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "tstrings.h"
@@ -92,6 +93,12 @@ protected:
 private:
     void accessibilityActiveChanged(bool active) override;
     void reportTextChanges(bool report);
+    /// Gives the area a new empty document, with one style for the whole text.
+    void useNewDocument();
+    /// Runs `send`, which hands the editor text or asks it for room. When memory runs out on
+    /// the way, the editor may keep part of the text and refuse edits after it, so the area
+    /// starts again from an empty document and std::bad_alloc is thrown.
+    void growText(const std::function<void()>& send);
 
     TStrings m_lines{*this};
 };

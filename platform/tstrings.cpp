@@ -280,7 +280,8 @@ void TStrings::loadFromFile(const QString& fileName) {
             replacement.append(piece);
             size -= piece.size();
         }
-    } catch (const PlatformError&) {
+    } catch (...) {
+        // Whatever stopped the reading, the area is left empty, not with part of the file.
         m_memo.clear();
         throw;
     }

@@ -678,14 +678,7 @@ private Q_SLOTS:
             QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(lines.size(), report.size());
-        for (int line = 0; line < report.size(); ++line) {
-            QEXPECT_FAIL("loading 40 MiB of empty lines, room for their text but not their index",
-                         "known fault: the area keeps the part read before memory ran out and "
-                         "takes no other text after it, so a later load shows no box and leaves "
-                         "that part in place",
-                         Continue);
-            QCOMPARE(lines[line], report[line]);
-        }
+        for (int line = 0; line < report.size(); ++line) QCOMPARE(lines[line], report[line]);
         QCOMPARE(child.exitCode(), 0);
     }
 };
