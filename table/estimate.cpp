@@ -2,6 +2,7 @@
 #include "estimate.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <tuple>
 #include <utility>
 
@@ -41,15 +42,34 @@ std::optional<std::string_view> estimateLineText(std::string_view line) {
 
 namespace {
 
+// The text operations that the fields are cut with, on views: the fields are cut from each
+// estimate block, and copies of whole lines at every step would cost more than the cutting.
+
+// trimLeft without a copy.
+std::string_view leftTrimmed(std::string_view text) {
+    const auto first = std::find_if(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) > 32; });
+    return text.substr(static_cast<size_t>(first - text.begin()));
+}
+
+// deleteAt(text, 1, count) without a copy.
+std::string_view withoutFirst(std::string_view text, int count) {
+    return count > 0 ? text.substr(std::min(text.size(), static_cast<size_t>(count))) : text;
+}
+
+// substring(text, 1, count) without a copy.
+std::string_view firstChars(std::string_view text, int count) {
+    return count > 0 ? text.substr(0, static_cast<size_t>(count)) : std::string_view();
+}
+
 // The bounds of an interval line whose text before the values has been cut off:
 // the lower one up to and including the first blank, the upper one after "to" and one more.
 std::pair<Text, Text> boundsAfterInterval(std::string_view values) {
-    Text text = trimLeft(values);
-    Text lower = substring(text, 1, find(text, " "));
+    const std::string_view text = leftTrimmed(values);
+    Text lower(firstChars(text, find(text, " ")));
     const int to = find(text, "to");
     if (to == 0) return {lower, Text()};
-    deleteAt(text, 1, to + 2);
-    return {lower, trimLeft(text)};
+    return {lower, Text(leftTrimmed(withoutFirst(text, to + 2)))};
 }
 
 }  // namespace
@@ -58,36 +78,46 @@ EstimateFields estimateFields(std::string_view estimateLine, std::string_view co
                               std::string_view likelihoodLine) {
     EstimateFields fields;
 
-    Text estimateText(estimateLine);
-    deleteAt(estimateText, 1, 24);  // skip " Population estimate is "
-    Text text = trimLeft(estimateText);
+    // skip " Population estimate is "
+    std::string_view text = leftTrimmed(withoutFirst(estimateLine, 24));
     const int blank = find(text, " ");
-    fields.n = substring(text, 1, blank);
-    text = blank > 0 ? substring(text, blank, length(text)) : Text();
+    fields.n = Text(firstChars(text, blank));
+    text = blank > 0 ? text.substr(static_cast<size_t>(blank - 1)) : std::string_view();
     if (const int with = find(text, "with"); with > 0) {
-        deleteAt(text, with, 19);  // skip "with standard error"
+        // Delete "with standard error" where it stands: what comes before it, then what follows.
+        const std::string_view before = leftTrimmed(text.substr(0, static_cast<size_t>(with - 1)));
+        const std::string_view after =
+            text.substr(std::min(text.size(), static_cast<size_t>(with - 1) + 19));
+        fields.standardError =
+            before.empty() ? Text(leftTrimmed(after)) : Text(before).append(after);
+    } else {
+        fields.standardError = Text(leftTrimmed(text));
     }
-    fields.standardError = trimLeft(text);
 
-    Text confidence(confidenceLine);
+    std::string_view confidence = confidenceLine;
     if (const int interval = find(confidence, "interval"); interval > 0) {
-        deleteAt(confidence, 1, interval + 9);  // skip up to "interval" and two more
+        confidence = withoutFirst(confidence, interval + 9);  // skip up to "interval" and two more
     }
     std::tie(fields.lowerConfidence, fields.upperConfidence) = boundsAfterInterval(confidence);
 
-    Text likelihood(likelihoodLine);
-    if (const int interval = find(likelihood, "interval"); interval > 0) {
-        deleteAt(likelihood, 1, interval + 8);  // skip up to "interval" and one more
-        std::tie(fields.lowerLikelihood, fields.upperLikelihood) = boundsAfterInterval(likelihood);
+    if (const int interval = find(likelihoodLine, "interval"); interval > 0) {
+        // skip up to "interval" and one more
+        std::tie(fields.lowerLikelihood, fields.upperLikelihood) =
+            boundsAfterInterval(withoutFirst(likelihoodLine, interval + 8));
     }
     return fields;
 }
 
 Text estimateRow(std::string_view label, const EstimateFields& fields) {
-    Text row(label);
-    for (const Text* field : {&fields.n, &fields.standardError, &fields.lowerConfidence,
-                              &fields.upperConfidence, &fields.lowerLikelihood,
-                              &fields.upperLikelihood}) {
+    const std::initializer_list<const Text*> cells = {
+        &fields.n,               &fields.standardError,   &fields.lowerConfidence,
+        &fields.upperConfidence, &fields.lowerLikelihood, &fields.upperLikelihood};
+    size_t size = label.size();
+    for (const Text* field : cells) size += 1 + field->size();
+    Text row;
+    row.reserve(size);
+    row += label;
+    for (const Text* field : cells) {
         row += '\t';
         row += *field;
     }
