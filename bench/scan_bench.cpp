@@ -49,8 +49,8 @@ void BM_LoadLineEnds(benchmark::State& state) {
     constexpr size_t pieceSize = size_t{1} << 20;
     for (auto _ : state) {
         for (size_t at = 0; at < listing.size(); at += pieceSize) {
-            const std::string piece =
-                brisel::table::listingFromFileBytes(std::string_view(listing).substr(at, pieceSize));
+            const std::string piece = brisel::table::listingFromFileBytes(
+                std::string_view(listing).substr(at, pieceSize));
             benchmark::DoNotOptimize(piece.data());
         }
     }

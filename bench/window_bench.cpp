@@ -81,8 +81,8 @@ class StillnessWatch {
 public:
     StillnessWatch() {
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        m_connections[0] = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
-                                            [this] { turn(); });
+        m_connections[0] =
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { turn(); });
         m_connections[1] = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                             [this] { turn(); });
     }
@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     // scripts/bench runs the first three; the last is the largest listing that an area takes.
     const std::size_t largest = (TMemo::capacity >> 20) - 1;
-    for (const std::size_t megabytes : {std::size_t{1}, std::size_t{10}, std::size_t{50}, largest}) {
+    for (const std::size_t megabytes :
+         {std::size_t{1}, std::size_t{10}, std::size_t{50}, largest}) {
         const std::string name = "BM_Window/" + std::to_string(megabytes) + "MB";
         benchmark::RegisterBenchmark(name.c_str(), BM_Window, megabytes)
             ->Iterations(1)

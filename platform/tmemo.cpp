@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tmemo.h"
 
-#include <new>
-
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <new>
 
 #include "tcontrol.h"
 #include "tform.h"
@@ -74,7 +73,8 @@ void TMemo::accessibilityActiveChanged(bool active) {
 // characters before it, counted one by one: a key typed at the end of a large text would cost
 // time in proportion to the text. Without one, nobody listens, so the area reports no change.
 void TMemo::reportTextChanges(bool report) {
-    SendScintilla(SCI_SETMODEVENTMASK, report ? static_cast<unsigned long>(SC_MODEVENTMASKALL) : 0UL);
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  report ? static_cast<unsigned long>(SC_MODEVENTMASKALL) : 0UL);
 }
 
 void TMemo::setBounds(int left, int top, int width, int height) {
@@ -179,13 +179,22 @@ TMemo::Replacement::Replacement(TMemo& memo, std::size_t size)
     m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     m_memo.SendScintilla(SCI_CLEARALL);
     if (size > 0) {
-        m_memo.growText([&] {
-            m_memo.SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + roomAfter(size)));
-        });
+        try {
+            m_memo.growText([&] {
+                m_memo.SendScintilla(SCI_ALLOCATE,
+                                     static_cast<unsigned long>(size + roomAfter(size)));
+            });
+        } catch (...) {
+            // No destructor runs for an object that was never made.
+            finish();
+            throw;
+        }
     }
 }
 
-TMemo::Replacement::~Replacement() {
+TMemo::Replacement::~Replacement() { finish(); }
+
+void TMemo::Replacement::finish() {
     m_memo.SendScintilla(SCI_EMPTYUNDOBUFFER);
     m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     m_memo.reportTextChanges(QAccessible::isActive());
@@ -194,9 +203,8 @@ TMemo::Replacement::~Replacement() {
 
 void TMemo::Replacement::append(std::string_view piece) {
     if (!piece.empty()) {
-        m_memo.growText([&] {
-            m_memo.SendScintilla(SCI_APPENDTEXT, uintptr_t{piece.size()}, piece.data());
-        });
+        m_memo.growText(
+            [&] { m_memo.SendScintilla(SCI_APPENDTEXT, uintptr_t{piece.size()}, piece.data()); });
     }
 }
 

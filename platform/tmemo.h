@@ -77,6 +77,8 @@ public:
         void append(std::string_view piece);
 
     private:
+        void finish();
+
         TMemo& m_memo;
         bool m_readOnly;
     };

@@ -126,8 +126,11 @@ private:
             m_piece.append("\r\n");
             at = special + 1;
             if (data[special] == '\r') {
-                if (at == size) m_afterCr = true;
-                else if (data[at] == '\n') ++at;
+                if (at == size) {
+                    m_afterCr = true;
+                } else if (data[at] == '\n') {
+                    ++at;
+                }
             }
         }
     }

@@ -110,8 +110,13 @@ EstimateFields estimateFields(std::string_view estimateLine, std::string_view co
 
 Text estimateRow(std::string_view label, const EstimateFields& fields) {
     const std::initializer_list<const Text*> cells = {
-        &fields.n,               &fields.standardError,   &fields.lowerConfidence,
-        &fields.upperConfidence, &fields.lowerLikelihood, &fields.upperLikelihood};
+        &fields.n,
+        &fields.standardError,
+        &fields.lowerConfidence,
+        &fields.upperConfidence,
+        &fields.lowerLikelihood,
+        &fields.upperLikelihood,
+    };
     size_t size = label.size();
     for (const Text* field : cells) size += 1 + field->size();
     Text row;

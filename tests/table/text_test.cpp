@@ -53,8 +53,8 @@ TEST(TextTest, FindAgreesWithAPlainSearch) {
         }
         const size_t at = std::string_view(text).find(pattern);
         const int expected = at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-        ASSERT_EQ(find(text, pattern), expected) << testing::PrintToString(text) << " "
-                                                 << testing::PrintToString(pattern);
+        ASSERT_EQ(find(text, pattern), expected)
+            << testing::PrintToString(text) << " " << testing::PrintToString(pattern);
     }
 }
 
