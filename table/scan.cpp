@@ -126,6 +126,9 @@ public:
         }
     }
 
+    // Stops looking for texts[k]: lines holding only it are no longer filed.
+    void stopLookingFor(size_t k) { m_wanted &= ~(1u << k); }
+
 private:
     static constexpr size_t chunkSize = 4096;
 
@@ -154,12 +157,14 @@ private:
             firsts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].firstTest]);
             lasts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].secondTest]);
         }
+        const unsigned wanted = m_wanted;
         for (; at + 16 <= end && at + 16 + reach <= m_text.size(); at += 16) {
             // The listing is read once, from main memory; the processor's own fetching ahead
             // stops at each 4 KiB page.
             _mm_prefetch(data + at + 2048, _MM_HINT_T0);
             __m128i hits = _mm_setzero_si128();
             for (size_t k = 0; k < N; ++k) {
+                if ((wanted & (1u << k)) == 0) continue;
                 const Phrase& phrase = m_phrases[k];
                 hits = _mm_or_si128(
                     hits, _mm_and_si128(_mm_cmpeq_epi8(load(at + phrase.firstTest), firsts[k]),
@@ -177,6 +182,7 @@ private:
 
     void checkPosition(size_t at) {
         for (size_t k = 0; k < N; ++k) {
+            if ((m_wanted & (1u << k)) == 0) continue;
             const std::string_view text = m_phrases[k].text;
             if (m_text[at] == text.front() && holdsAt(at, text)) record(k, at);
         }
@@ -229,6 +235,7 @@ private:
 
     std::string_view m_text;
     std::array<Phrase, N> m_phrases;
+    unsigned m_wanted = (1u << N) - 1;
     size_t m_searched = 0;
     size_t m_lastHit = 0;
     size_t m_lastHitLineStart = 0;
@@ -240,8 +247,11 @@ private:
     size_t m_lastStart = std::string_view::npos;
 };
 
-constexpr unsigned holdsMarker = 1;
-constexpr unsigned holdsSeeWord = 2;
+// The texts of the lines that start a pass, in the order given to their LinesHolding.
+constexpr size_t markerIndex = 0;
+constexpr size_t seeWordIndex = 1;
+constexpr unsigned holdsMarker = 1u << markerIndex;
+constexpr unsigned holdsSeeWord = 1u << seeWordIndex;
 
 // The scan's state and its two steps, run over the listing's candidate lines only: a line that
 // holds neither the marker nor "See " can change nothing, so its pass is skipped. The estimate
@@ -266,6 +276,8 @@ public:
             // marker can change nothing.
             if (holds == holdsSeeWord && m_tableHasLines &&
                 m_estimateLines.firstFrom(start) == nullptr) {
+                // Nor can any line after it: from here on only the marker matters.
+                m_blockLines.stopLookingFor(seeWordIndex);
                 continue;
             }
             const std::string_view line = m_listing.line(start);

@@ -41,6 +41,26 @@ TEST(DifferentialTest, SeeLinesThatNeverReachAnEstimate) {
     }
 }
 
+// Once the table has lines and no estimate line lies ahead, the scan stops looking at "See "
+// lines; model-selection sections after them, also on such a line, must still be copied.
+TEST(DifferentialTest, ModelSelectionAfterSeeLinesThatCanAddNothing) {
+    const std::string block =
+        " See model M(o) of the Monograph for details.\r\n"
+        " Population estimate is 5 with standard error 1\r\n\r\n"
+        " Approximate 95 percent confidence interval 3 to 9\r\n\r\n"
+        " Profile likelihood interval 4 to 8\r\n";
+    const std::string section =
+        " Model selection criteria.  Model selected has maximum value.\r\n\r\n"
+        " Model          M(o)   M(h)\r\n Criteria    1.00   0.50\r\n\r\n\r\n"
+        " Appropriate model probably is M(o)\r\n Suggested estimator: M(o).\r\n";
+    for (const int blocks : {1, 200, 2000}) {
+        SCOPED_TRACE(blocks);
+        expectSameAsLiteral(block + testing::seeLinesWithoutEstimate(blocks) + section +
+                            testing::seeLinesWithoutEstimate(blocks) +
+                            " See model M(x) Model selection criteria.\r\n" + section);
+    }
+}
+
 TEST(DifferentialTest, SampleListings) {
     for (const char* name : {"skinks-clean.txt", "voles-noisy.txt"}) {
         SCOPED_TRACE(name);
