@@ -25,9 +25,11 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "window_probe.h"
 #include "table/convert.h"
 
 using dialogDriver::MessageBoxWatcher;
+using namespace windowProbe;
 
 namespace {
 
@@ -52,39 +54,6 @@ constexpr const char* lowMemoryRoom = "BRISEL_LOW_MEMORY_ROOM";
 const QByteArray headerRow =
     "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
     "likelyhood\r\n";
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray bytesOf(TMemo* memo) {
-    const std::string_view text = memo->Lines->text();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What loading a file of these bytes must put in the listing area, written out plainly: the
-// bytes up to the first NUL, each CR LF, lone CR and lone LF one CR LF.
-QByteArray asLoaded(const QByteArray& file) {
-    QByteArray text;
-    text.reserve(file.size() + file.size() / 8);
-    for (qsizetype i = 0; i < file.size() && file[i] != '\0'; ++i) {
-        if (file[i] == '\r' || file[i] == '\n') {
-            text += "\r\n";
-            if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
-        } else {
-            text += file[i];
-        }
-    }
-    return text;
-}
 
 // Bytes from a fixed seed, the same on every machine; without NUL bytes unless `withNul`.
 QByteArray randomBytes(unsigned seed, qsizetype size, bool withNul) {
@@ -236,12 +205,7 @@ public:
     void create() { click(m_form.B_Create); }
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    // "E" for an enabled step button, "-" for a disabled one: Create, Copy, Save.
-    QString steps() const {
-        auto mark = [](QWidget* button) { return button->isEnabled() ? QChar('E') : QChar('-'); };
-        return QString() + mark(m_form.B_Create) + mark(m_form.B_CopyClip) +
-               mark(m_form.B_SaveTable);
-    }
+    QString steps() const { return stepStates(m_form); }
 
 private:
     TForm1& m_form;

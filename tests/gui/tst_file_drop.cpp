@@ -13,21 +13,13 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "window_probe.h"
 #include "table/line_ends.h"
 
 using dialogDriver::MessageBoxWatcher;
+using namespace windowProbe;
 
 namespace {
-
-QByteArray bytesOf(TMemo* memo) {
-    const std::string_view text = memo->Lines->text();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // Drags `data` over `target` and drops it there, as a file manager's drag would; true when
 // the window took the drag.
@@ -64,11 +56,7 @@ private:
 
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
-    QString steps() const {
-        auto mark = [](QWidget* button) { return button->isEnabled() ? QChar('E') : QChar('-'); };
-        return QString() + mark(m_form->B_Create) + mark(m_form->B_CopyClip) +
-               mark(m_form->B_SaveTable);
-    }
+    QString steps() const { return stepStates(*m_form); }
 
     QWidget* widgetNamed(const QString& name) const {
         if (name == "Form1") return m_form.get();

@@ -17,28 +17,13 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "window_probe.h"
 #include "table/convert.h"
 
 using dialogDriver::MessageBoxWatcher;
+using namespace windowProbe;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray bytesOf(TMemo* memo) {
-    const std::string_view text = memo->Lines->text();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A listing with a model-selection section, two estimate blocks and bytes above 127.
 const QByteArray smallListing =
@@ -74,12 +59,7 @@ private:
 
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
-    // "E" for an enabled step button, "-" for a disabled one: Create, Copy, Save.
-    QString steps() const {
-        auto mark = [](QWidget* button) { return button->isEnabled() ? QChar('E') : QChar('-'); };
-        return QString() + mark(m_form->B_Create) + mark(m_form->B_CopyClip) +
-               mark(m_form->B_SaveTable);
-    }
+    QString steps() const { return stepStates(*m_form); }
 
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -139,7 +119,7 @@ private Q_SLOTS:
         m_application->initialize();
         m_application->setTitle(QStringLiteral("Brisel"));
         QVERIFY(m_folder.isValid());
-        writeFile(path("listing.txt"), smallListing);
+        QVERIFY(writeFile(path("listing.txt"), smallListing));
     }
 
     void init() {
@@ -318,7 +298,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, listing);
         m_form->M_Table->Lines->add("old table");
         m_form->M_Log->Lines->add("old log");
-        writeFile(path("ends.txt"), file);
+        QVERIFY(writeFile(path("ends.txt"), file));
         MessageBoxWatcher errors;
         load(path("ends.txt"));
         QCOMPARE(errors.count(), 0);
@@ -448,7 +428,7 @@ private Q_SLOTS:
         m_form->M_Table->Lines->setText(table.toStdString());
         const QString target = path("saved");  // no extension: none is added
         QFile::remove(target);
-        if (!before.isNull()) writeFile(target, before);
+        if (!before.isNull()) QVERIFY(writeFile(target, before));
         MessageBoxWatcher errors;
         save(target);
         QCOMPARE(errors.count(), 0);
@@ -501,7 +481,7 @@ private Q_SLOTS:
         QFETCH(bool, readOnly);
         if (!target.startsWith('/')) target = path(target);
         if (readOnly) {
-            writeFile(target, "precious");
+            QVERIFY(writeFile(target, "precious"));
             QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         }
         run("load");
@@ -525,7 +505,7 @@ private Q_SLOTS:
         run("load");
         run("create");
         const QString target = path("kept.brs");
-        writeFile(target, "old content");
+        QVERIFY(writeFile(target, "old content"));
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit oldLimit{};
         getrlimit(RLIMIT_FSIZE, &oldLimit);

@@ -19,44 +19,14 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "window_probe.h"
 #include "table/line_list.h"
 #include "table/scan.h"
 
 using dialogDriver::MessageBoxWatcher;
+using namespace windowProbe;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray bytesOf(TMemo* memo) {
-    const std::string_view text = memo->Lines->text();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What loading a file of these bytes puts in the listing area: the bytes up to the first NUL,
-// each CR LF, lone CR and lone LF one CR LF.
-QByteArray asLoaded(const QByteArray& file) {
-    QByteArray text;
-    for (qsizetype i = 0; i < file.size() && file[i] != '\0'; ++i) {
-        if (file[i] == '\r' || file[i] == '\n') {
-            text += "\r\n";
-            if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') ++i;
-        } else {
-            text += file[i];
-        }
-    }
-    return text;
-}
 
 // A listing with a model-selection section and two estimate blocks.
 const QByteArray smallListing =
@@ -156,10 +126,7 @@ private:
         auto mark = [](bool enabled) { return enabled ? QChar('E') : QChar('-'); };
         return QString() + mark(create) + mark(copy) + mark(save);
     }
-    QString steps() const {
-        return marks(m_form->B_Create->isEnabled(), m_form->B_CopyClip->isEnabled(),
-                     m_form->B_SaveTable->isEnabled());
-    }
+    QString steps() const { return stepStates(*m_form); }
     QString expectedSteps() const { return marks(m_createEnabled, m_copyEnabled, m_saveEnabled); }
 
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
