@@ -57,27 +57,8 @@ std::string readUpToNul(QFile& file) {
     return bytes;
 }
 
-// Position of the first CR, LF or NUL at or after `from`, or `size`. Eight bytes are tested at a
-// time, as most bytes of a listing are none of these.
-std::size_t specialAtOrAfter(const char* data, std::size_t from, std::size_t size) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::size_t at = from;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, 8);
-        const std::uint64_t lf = word ^ (ones * '\n');
-        const std::uint64_t cr = word ^ (ones * '\r');
-        // Nonzero exactly when one of the eight bytes is LF, CR or NUL.
-        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr) | ((word - ones) & ~word)) & highs) break;
-    }
-    while (at < size && data[at] != '\n' && data[at] != '\r' && data[at] != '\0') ++at;
-    return at;
-}
-
-// Reads a file block by block up to its first NUL byte and hands its text on in pieces, with
-// every CR LF, lone CR and lone LF made one CR LF, as brisel::table::listingFromFileBytes does for
-// a whole file. Two small buffers serve for a file of any size, read as often as needed.
+// Reads a file block by block up to its first NUL byte and hands its text on in pieces, its line
+// ends made uniform. Two small buffers serve for a file of any size, read as often as needed.
 class UniformText {
 public:
     explicit UniformText(QFile& file) : m_file(file), m_block(new char[blockSize]) {
@@ -88,18 +69,17 @@ public:
     // Starts again at the start of the file. Throws "Stream read error".
     void restart() {
         if (!m_file.seek(0)) throw PlatformError(readError);
-        m_afterCr = false;
-        m_ended = false;
+        m_uniform = {};
     }
 
     // The next piece of the text; empty at its end. Throws "Stream read error".
     std::string_view next() {
         m_piece.clear();
-        while (m_piece.empty() && !m_ended) {
+        while (m_piece.empty() && !m_uniform.ended()) {
             const qint64 read = m_file.read(m_block.get(), static_cast<qint64>(blockSize));
             if (read < 0) throw PlatformError(readError);
             if (read == 0) break;
-            makeUniform(std::string_view(m_block.get(), static_cast<std::size_t>(read)));
+            m_uniform.add(std::string_view(m_block.get(), static_cast<std::size_t>(read)), m_piece);
         }
         return m_piece;
     }
@@ -108,38 +88,10 @@ private:
     // Small enough to stay in the processor's cache between reading and handing on.
     static constexpr std::size_t blockSize = std::size_t{256} << 10;
 
-    void makeUniform(std::string_view block) {
-        const char* const data = block.data();
-        const std::size_t size = block.size();
-        std::size_t at = 0;
-        // An LF right after a CR that ended the block before belongs to its line break.
-        if (m_afterCr && size > 0 && data[0] == '\n') at = 1;
-        m_afterCr = false;
-        while (at < size) {
-            const std::size_t special = specialAtOrAfter(data, at, size);
-            m_piece.append(data + at, special - at);
-            if (special == size) break;
-            if (data[special] == '\0') {
-                m_ended = true;
-                break;
-            }
-            m_piece.append("\r\n");
-            at = special + 1;
-            if (data[special] == '\r') {
-                if (at == size) {
-                    m_afterCr = true;
-                } else if (data[at] == '\n') {
-                    ++at;
-                }
-            }
-        }
-    }
-
     QFile& m_file;
     std::unique_ptr<char[]> m_block;
     std::string m_piece;
-    bool m_afterCr = false;
-    bool m_ended = false;
+    brisel::table::UniformLineEnds m_uniform;
 };
 
 // A file that nobody may write to keeps its content, even for a user (root) whom the system

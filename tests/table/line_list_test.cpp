@@ -106,5 +106,20 @@ TEST(LoadRuleTest, MakesLineEndsUniformAndCutsAtNul) {
     }
 }
 
+TEST(LoadRuleTest, BlockByBlockGivesTheTextOfTheWholeFile) {
+    using namespace std::string_literals;
+    for (const std::string& bytes : {"a\r\nb\rc\nd\r"s, "\r\n\r\n\n\r"s, "ab\r\ncd\0e\r\nf"s}) {
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << "cut after " << cut << " bytes");
+            UniformLineEnds uniform;
+            std::string text;
+            uniform.add(std::string_view(bytes).substr(0, cut), text);
+            uniform.add(std::string_view(bytes).substr(cut), text);
+            EXPECT_EQ(text, listingFromFileBytes(bytes));
+            EXPECT_EQ(uniform.ended(), bytes.find('\0') != std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brisel::table
