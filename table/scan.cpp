@@ -19,22 +19,24 @@
 namespace brisel::table {
 namespace {
 
+// True when one of the eight bytes at `data` is CR or LF.
+bool wordHoldsLineBreak(const char* data) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t word;
+    std::memcpy(&word, data, 8);
+    const std::uint64_t lf = word ^ (ones * '\n');
+    const std::uint64_t cr = word ^ (ones * '\r');
+    return ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) != 0;
+}
+
 // Position of the first CR or LF at or after `from`, or the end of `text`. Eight bytes are
 // tested at a time: listing lines are long, and lines are walked over often.
 size_t breakAtOrAfter(std::string_view text, size_t from) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
     const char* const data = text.data();
     const size_t size = text.size();
     size_t at = from;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, 8);
-        const std::uint64_t lf = word ^ (ones * '\n');
-        const std::uint64_t cr = word ^ (ones * '\r');
-        // Nonzero exactly when one of the eight bytes is LF or CR.
-        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
-    }
+    while (at + 8 <= size && !wordHoldsLineBreak(data + at)) at += 8;
     while (at < size && !isLineBreak(data[at])) ++at;
     return at;
 }
@@ -200,19 +202,10 @@ private:
 
     // Start of the line holding `at` when it starts after `floor`, else `floor`.
     size_t lineStartAfter(size_t floor, size_t at) const {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t highs = 0x8080808080808080u;
         const char* const data = m_text.data();
         size_t start = at;
         // Eight bytes back at a time while none of them is CR or LF.
-        while (start >= floor + 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + start - 8, 8);
-            const std::uint64_t lf = word ^ (ones * '\n');
-            const std::uint64_t cr = word ^ (ones * '\r');
-            if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
-            start -= 8;
-        }
+        while (start >= floor + 8 && !wordHoldsLineBreak(data + start - 8)) start -= 8;
         while (start > floor && !isLineBreak(data[start - 1])) --start;
         return start;
     }
