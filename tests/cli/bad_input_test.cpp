@@ -10,22 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "runner.h"
 
 namespace brisel::cli::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 const fs::path examples = BRISEL_EXAMPLES;
 const fs::path testData = BRISEL_TEST_DATA;

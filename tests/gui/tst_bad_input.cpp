@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 
+#include "address_sanitizer.h"
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "window_probe.h"
@@ -32,18 +33,6 @@ using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 // Set in the environment of a child process that runs the window under a lowered
 // address-space limit: its value names the scenario, the folder holds its listings.
