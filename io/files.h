@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brisel::io {
+
+/// A file that could not be read or written. `kind` says which step failed; `reason` is the
+/// system's own words for why (e.g. "No such file or directory"). Each caller words the message
+/// its user sees from these two.
+class FileError : public std::runtime_error {
+public:
+    enum class Kind {
+        cannotOpen,           ///< the listing could not be opened (missing, a folder, would block)
+        cannotRead,           ///< reading failed part-way
+        changedWhileReading,  ///< the file shrank or was replaced while it was read
+        cannotCreate,         ///< the output could not be created (missing folder, refused)
+        cannotWrite,          ///< writing, flushing or putting the output in place failed
+    };
+
+    FileError(Kind kind, std::string reason);
+
+    Kind kind() const { return m_kind; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    Kind m_kind;
+    std::string m_reason;
+};
+
+/// Whether opening a file may wait for another program. The window refuses a FIFO, a socket or
+/// any file whose opening or reading would block; the converter waits, as command-line tools do.
+enum class Waiting { refuse, allow };
+
+/// A listing read block by block into the caller's buffer, never mapped.
+class InputFile {
+public:
+    /// Opens `path` for reading. Throws FileError(cannotOpen).
+    static InputFile open(const std::filesystem::path& path, Waiting waiting);
+    /// Standard input, in binary mode.
+    static InputFile standardInput();
+
+    InputFile(InputFile&&) noexcept;
+    InputFile& operator=(InputFile&&) noexcept;
+    ~InputFile();
+
+    /// Reads up to `buffer.size()` bytes; 0 only at the end. Throws FileError(cannotRead), or
+    /// FileError(changedWhileReading) when a regular file ends before the size it had when
+    /// opened or is replaced meanwhile.
+    std::size_t read(std::span<char> buffer);
+    /// The size of a regular file when it was opened; none for pipes, devices and standard input.
+    std::optional<std::uint64_t> size() const;
+
+private:
+    struct State;
+    explicit InputFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+/// An output written piece by piece and put in place only by `finish`: until then, and after any
+/// failure, the file that was there keeps its bytes, and no temporary file is left behind.
+/// A regular file keeps its identity (owner, group, mode, hard links, a symbolic link to it);
+/// devices and names of already open files (/dev/stdout) are written in place.
+class OutputFile {
+public:
+    /// Opens `path` for writing. Throws FileError(cannotCreate), also for a file without any
+    /// write permission bit (root included).
+    static OutputFile create(const std::filesystem::path& path, Waiting waiting);
+    /// Standard output, in binary mode.
+    static OutputFile standardOutput();
+
+    OutputFile(OutputFile&&) noexcept;
+    OutputFile& operator=(OutputFile&&) noexcept;
+    /// Abandons an unfinished output: the old file stays as it was.
+    ~OutputFile();
+
+    /// Throws FileError(cannotWrite).
+    void write(std::string_view bytes);
+    /// Puts every byte on disk and in place. Throws FileError(cannotWrite).
+    void finish();
+
+private:
+    struct State;
+    explicit OutputFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+/// Writes `bytes` as the whole new content of `path`, safely as OutputFile does.
+void saveFile(const std::filesystem::path& path, std::string_view bytes, Waiting waiting);
+
+}  // namespace brisel::io
