@@ -20,6 +20,7 @@ struct Field {
     std::string text;   ///< the cell's bytes as the table holds them, blanks included
     double value = 0;   ///< the number, when kind is number
     int decimals = 0;   ///< digits printed after the point ("10.00" has 2), when kind is number
+    bool exponent = false;  ///< printed with an exponent ("1.5E+03"), when kind is number
 };
 
 /// The estimate fields in the table's column order.
@@ -45,12 +46,23 @@ struct EstimateRow {
 };
 
 /// What a table text holds, in table order. Nothing is dropped: a line that is neither part of a
-/// section, a header row nor an estimate row is kept in `otherLines`.
+/// section, a header row nor an estimate row is kept in `otherLines`. A line of seven cells is an
+/// estimate row; any other line below a header row or a section is an estimate row that did not
+/// parse, unless it is blank; blank lines and the lines above the first header row or section
+/// are other lines.
 struct Results {
     std::vector<SelectionSection> sections;
     std::vector<EstimateRow> rows;
     std::vector<std::string> otherLines;
 };
+
+/// The cell read by the number rule: blanks only is empty; a plain decimal number once its blanks
+/// are trimmed ("-3.2", "10.00", "1.5E+03", ".5", "5.") is a number; anything else is text.
+/// NaN, infinity, hexadecimal and numbers beyond the range of a double are text.
+Field readField(std::string_view cell);
+
+/// `text` without the blanks (spaces and tabs) at both ends.
+std::string_view trimBlanks(std::string_view text);
 
 /// Reads a table text as Brisel writes it (CR LF, lone CR or lone LF between lines), also one
 /// edited by hand. Never fails: what does not parse is kept as text.

@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+namespace brisel::results {
+namespace {
+
+constexpr std::string_view markerText = "Model selection criteria.";
+constexpr std::array<std::string_view, 7> headerTitles = {
+    "Model",         "N", "standarderror", "low 95%conf.int.", "upp 95%conf.int.", "low likelyhood",
+    "upp likelyhood"};
+
+// The table writes six lines between a section's two separator lines.
+constexpr std::size_t sectionLineCount = 6;
+// A hand-edited section whose closing separator went missing is looked for this far down.
+constexpr std::size_t sectionSearchLimit = 8;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The lines of `text`, broken at CR LF, a lone CR or a lone LF; a final empty line is not counted.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string_view> splitCells(std::string_view line) {
+    std::vector<std::string_view> cells;
+    std::size_t start = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string_view::npos;
+         tab = line.find('\t', start)) {
+        cells.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    cells.push_back(line.substr(start));
+    return cells;
+}
+
+bool holdsModelName(std::string_view line) { return !firstModelName(line).empty(); }
+
+// A line of hyphens alone, as the table writes above and below each section (79 of them); a
+// hand-edited one may have lost a few or gained blanks around it.
+bool isSeparator(std::string_view line) {
+    const std::string_view hyphens = trimBlanks(line);
+    return hyphens.size() >= 10 && hyphens.find_first_not_of('-') == std::string_view::npos;
+}
+
+bool isHeaderRow(std::string_view line) {
+    const std::vector<std::string_view> cells = splitCells(line);
+    if (cells.size() != headerTitles.size()) return false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (trimBlanks(cells[i]) != headerTitles[i]) return false;
+    }
+    return true;
+}
+
+// A line of seven cells whose label names a model: an estimate row, never a section's line.
+bool isModelRow(std::string_view line) {
+    const std::vector<std::string_view> cells = splitCells(line);
+    return cells.size() == 1 + fieldCount && holdsModelName(cells[0]);
+}
+
+bool isBlankLine(std::string_view line) { return trimBlanks(line).empty(); }
+
+// The cells of a split line after its first, which holds the line's title.
+std::vector<std::string_view> cellsAfterTitle(std::string_view line) {
+    std::vector<std::string_view> cells = splitCells(line);
+    cells.erase(cells.begin());
+    return cells;
+}
+
+void readModelsAndCriteria(SelectionSection& section, std::string_view modelsLine,
+                           std::string_view criteriaLine) {
+    for (std::string_view cell : cellsAfterTitle(modelsLine)) {
+        section.models.emplace_back(trimBlanks(cell));
+    }
+    for (std::string_view cell : cellsAfterTitle(criteriaLine)) {
+        section.criteria.push_back(readField(cell));
+    }
+}
+
+// Fills in what the section's lines say. The six lines the table writes are the marker line,
+// listing lines i+1, i+2 (split at each "M"), i+3 (split ahead of each point), i+6 (which names
+// the appropriate model) and i+7. A hand-edited section with another count of lines is read by
+// what its lines hold: the first line whose cells name a model holds the models, the line below
+// it the criteria, and the first later line without cells that names a model gives the
+// appropriate one.
+void readSection(SelectionSection& section) {
+    const std::vector<std::string>& lines = section.lines;
+    if (lines.size() == sectionLineCount) {
+        readModelsAndCriteria(section, lines[2], lines[3]);
+        section.appropriateModel = firstModelName(lines[4]);
+        return;
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find('\t') == std::string::npos) continue;
+        bool namesModel = false;
+        for (std::string_view cell : cellsAfterTitle(lines[i])) namesModel |= holdsModelName(cell);
+        if (!namesModel) continue;
+        const bool criteriaBelow =
+            i + 1 < lines.size() && lines[i + 1].find('\t') != std::string::npos;
+        readModelsAndCriteria(section, lines[i], criteriaBelow ? lines[i + 1] : std::string_view());
+        next = criteriaBelow ? i + 2 : i + 1;
+        break;
+    }
+    for (std::size_t i = next; i < lines.size(); ++i) {
+        if (lines[i].find('\t') == std::string::npos && holdsModelName(lines[i])) {
+            section.appropriateModel = firstModelName(lines[i]);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+Field readField(std::string_view cell) {
+    Field field;
+    field.text = std::string(cell);
+    const std::string_view printed = trimBlanks(cell);
+    if (printed.empty()) return field;
+    field.kind = Field::Kind::text;
+
+    // Checked by hand first, so that only sign, digits, one point and an exponent pass:
+    // from_chars alone would also take "inf", "nan" and hexadecimal digits.
+    std::size_t at = 0;
+    const bool plus = printed[at] == '+';
+    if (printed[at] == '+' || printed[at] == '-') ++at;
+    std::size_t digits = 0;
+    while (at < printed.size() && isDigit(printed[at])) ++at, ++digits;
+    int decimals = 0;
+    if (at < printed.size() && printed[at] == '.') {
+        ++at;
+        while (at < printed.size() && isDigit(printed[at])) ++at, ++decimals;
+    }
+    if (digits + decimals == 0) return field;
+    bool exponent = false;
+    if (at < printed.size() && (printed[at] == 'e' || printed[at] == 'E')) {
+        exponent = true;
+        ++at;
+        if (at < printed.size() && (printed[at] == '+' || printed[at] == '-')) ++at;
+        std::size_t exponentDigits = 0;
+        while (at < printed.size() && isDigit(printed[at])) ++at, ++exponentDigits;
+        if (exponentDigits == 0) return field;
+    }
+    if (at != printed.size()) return field;
+
+    // from_chars takes a minus sign but no plus sign.
+    const std::string_view number = plus ? printed.substr(1) : printed;
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                              std::chars_format::general);
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        return field;
+    }
+    field.kind = Field::Kind::number;
+    field.value = value;
+    field.decimals = decimals;
+    field.exponent = exponent;
+    return field;
+}
+
+std::string firstModelName(std::string_view text) {
+    const std::size_t start = text.find("M(");
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = text.find(')', start + 2);
+    if (end == std::string_view::npos) return {};
+    return std::string(text.substr(start, end - start + 1));
+}
+
+Results readTable(std::string_view tableText) {
+    Results results;
+    const std::vector<std::string_view> lines = splitLines(tableText);
+    // Rows below a header row or a section are estimate rows even when they do not parse.
+    bool belowHeader = false;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::string_view line = lines[at];
+        if (isSeparator(line)) {
+            // The section's own lines end at the closing separator (normally seven lines down)
+            // or, when that went missing, at the header row; without either, after six lines.
+            std::size_t end = at + 1 + sectionLineCount;
+            if (end >= lines.size() || !isSeparator(lines[end])) {
+                end = at + 1;
+                const std::size_t limit = std::min(lines.size(), at + 1 + sectionSearchLimit);
+                while (end < limit && !isSeparator(lines[end]) && !isHeaderRow(lines[end])) ++end;
+                if (end == limit) {
+                    // Neither came: the section keeps at most its six lines and stops at the
+                    // first estimate row that names a model.
+                    end = at + 1;
+                    while (end < lines.size() && end < at + 1 + sectionLineCount &&
+                           !isModelRow(lines[end])) {
+                        ++end;
+                    }
+                }
+            }
+            SelectionSection section;
+            section.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                 lines.begin() + static_cast<std::ptrdiff_t>(end));
+            readSection(section);
+            results.sections.push_back(std::move(section));
+            at = end;
+            if (at < lines.size() && isSeparator(lines[at])) ++at;
+            if (at < lines.size() && isHeaderRow(lines[at])) ++at;
+            belowHeader = true;
+            continue;
+        }
+        ++at;
+        if (isHeaderRow(line)) {
+            belowHeader = true;
+            continue;
+        }
+        const std::vector<std::string_view> cells = splitCells(line);
+        if (isBlankLine(line)) {
+            results.otherLines.emplace_back(line);
+            continue;
+        }
+        if (cells.size() == 1 + fieldCount) {
+            EstimateRow row;
+            row.label = std::string(cells[0]);
+            for (std::size_t i = 0; i < fieldCount; ++i) row.fields[i] = readField(cells[i + 1]);
+            row.line = std::string(line);
+            results.rows.push_back(std::move(row));
+        } else if (belowHeader) {
+            EstimateRow row;
+            row.parsed = false;
+            row.line = std::string(line);
+            results.rows.push_back(std::move(row));
+        } else {
+            results.otherLines.emplace_back(line);
+            continue;
+        }
+        EstimateRow& row = results.rows.back();
+        row.section = static_cast<int>(results.sections.size()) - 1;
+        if (row.parsed && row.section >= 0) {
+            const std::string& appropriate = results.sections.back().appropriateModel;
+            row.appropriate = !appropriate.empty() && firstModelName(row.label) == appropriate;
+        }
+    }
+    return results;
+}
+
+std::optional<double> animalsCaptured(std::string_view listing) {
+    for (std::string_view line : splitLines(listing)) {
+        const std::size_t phrase = line.find("Number of animals captured");
+        if (phrase == std::string_view::npos) continue;
+        const std::size_t was = line.find("was", phrase);
+        if (was == std::string_view::npos) return std::nullopt;
+        std::string_view rest = line.substr(was + 3);
+        while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+        const Field count = readField(rest.substr(0, rest.find_first_of(" \t")));
+        if (count.kind != Field::Kind::number) return std::nullopt;
+        return count.value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace brisel::results
