@@ -1,0 +1,399 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results_window.h"
+
+#include <qcustomplot.h>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <stdexcept>
+
+#include "io/files.h"
+#include "listing_text.h"
+#include "results/writers.h"
+
+namespace brisel::resultsview {
+
+namespace {
+
+using results::EstimateRow;
+using results::Field;
+
+const QStringList columnTitles = {
+    QStringLiteral("Model"),           QStringLiteral("N"),
+    QStringLiteral("SE"),              QStringLiteral("95% CI lower"),
+    QStringLiteral("95% CI upper"),    QStringLiteral("Likelihood lower"),
+    QStringLiteral("Likelihood upper"),
+};
+
+// The ground of a cell shown as the table holds it because it is not what its column holds:
+// light, so that it prints, and the text is set in italics as well.
+const QColor asWrittenColor(0xFF, 0xF0, 0xC0);
+
+const QString notANumberHint = QStringLiteral("Not a number: shown as the table holds it");
+const QString notARowHint =
+    QStringLiteral("Not an estimate row of seven cells: shown as the table holds it");
+const QString appropriateHint =
+    QStringLiteral("The appropriate model of its model-selection section");
+
+QString cellText(const Field& field) {
+    const QString text = fromWindows1252(field.text);
+    // A number shows as printed, without the blank that the listing put after it.
+    return field.kind == Field::Kind::number ? text.trimmed() : text;
+}
+
+}  // namespace
+
+/// The estimate rows as a table of seven columns.
+class EstimatesModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(const std::vector<EstimateRow>* rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !m_rows ? 0 : static_cast<int>(m_rows->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(columnTitles.size());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+            section < columnTitles.size())
+            return columnTitles[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || !m_rows) return {};
+        const EstimateRow& row = (*m_rows)[static_cast<std::size_t>(index.row())];
+        const int column = index.column();
+        const Field* field =
+            row.parsed && column > 0 ? &row.fields[static_cast<std::size_t>(column - 1)] : nullptr;
+        const bool asWritten = !row.parsed || (field && field->kind == Field::Kind::text);
+        switch (role) {
+            case Qt::DisplayRole:
+                if (!row.parsed) return column == 0 ? fromWindows1252(row.line) : QString();
+                return field ? cellText(*field) : fromWindows1252(row.label);
+            case Qt::TextAlignmentRole: {
+                const bool number = field && field->kind == Field::Kind::number;
+                return QVariant::fromValue(Qt::AlignVCenter |
+                                           (number ? Qt::AlignRight : Qt::AlignLeft));
+            }
+            case Qt::FontRole: {
+                if (!row.appropriate && !asWritten) return {};
+                QFont font;
+                font.setBold(row.appropriate);
+                font.setItalic(asWritten);
+                return font;
+            }
+            case Qt::BackgroundRole:
+                return asWritten ? QVariant(QBrush(asWrittenColor)) : QVariant();
+            case Qt::ToolTipRole:
+                if (!row.parsed) return notARowHint;
+                if (asWritten) return notANumberHint;
+                if (row.appropriate && column == 0) return appropriateHint;
+                return {};
+            default:
+                return {};
+        }
+    }
+
+private:
+    const std::vector<EstimateRow>* m_rows = nullptr;
+};
+
+ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(runCommand)) {
+    setObjectName(QStringLiteral("ResultsWindow"));
+    setWindowTitle(QStringLiteral("Brisel results"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    m_model = new EstimatesModel(this);
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("estimatesTable"));
+    m_table->setModel(m_model);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { showChartOfRow(current.row()); });
+
+    m_summary = new QLabel;
+    m_summary->setObjectName(QStringLiteral("summary"));
+    m_summary->setWordWrap(true);
+
+    m_chartTabs = new QTabWidget;
+    m_chartTabs->setObjectName(QStringLiteral("chartTabs"));
+    m_chartTabs->setTabBarAutoHide(true);
+    m_chartTabs->setDocumentMode(true);
+    connect(m_chartTabs, &QTabWidget::currentChanged, this, [this](int tab) { showChart(tab); });
+
+    auto* tablePart = new QWidget;
+    auto* tableLayout = new QVBoxLayout(tablePart);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addWidget(m_table);
+    tableLayout->addWidget(m_summary);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->addWidget(tablePart);
+    splitter->addWidget(m_chartTabs);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton(QStringLiteral("saveWorkbookButton"),
+                                 QStringLiteral("Save Workbook..."),
+                                 &ResultsWindow::saveWorkbook));
+    buttons->addWidget(addButton(QStringLiteral("saveCsvButton"), QStringLiteral("Save CSV..."),
+                                 &ResultsWindow::saveCsv));
+    buttons->addWidget(addButton(QStringLiteral("saveChartButton"),
+                                 QStringLiteral("Save Chart..."), &ResultsWindow::saveChart));
+    buttons->addWidget(addButton(QStringLiteral("copyChartButton"), QStringLiteral("Copy Chart"),
+                                 &ResultsWindow::copyChart));
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    resize(980, 780);
+}
+
+ResultsWindow::~ResultsWindow() {
+    if (m_mainWindow) m_mainWindow->removeEventFilter(this);
+}
+
+QPushButton* ResultsWindow::addButton(const QString& name, const QString& caption,
+                                      void (ResultsWindow::*command)()) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this,
+            [this, command] { m_runCommand([this, command] { (this->*command)(); }); });
+    return button;
+}
+
+void ResultsWindow::showResults(std::string_view tableText, std::string_view listingText,
+                                const QString& listingPath) {
+    const int shownTab = m_chartTabs->currentIndex();
+    m_model->show(nullptr);
+    m_results = results::readTable(tableText);
+    m_charts = forestCharts(m_results, results::animalsCaptured(listingText));
+    m_listingName = listingPath.isEmpty() ? QString() : QFileInfo(listingPath).completeBaseName();
+    if (m_folder.isEmpty() && !listingPath.isEmpty())
+        m_folder = QFileInfo(listingPath).absolutePath();
+
+    m_chartOfRow.assign(m_results.rows.size(), -1);
+    for (std::size_t chart = 0; chart < m_charts.size(); ++chart) {
+        for (const ForestRow& row : m_charts[chart].rows)
+            m_chartOfRow[static_cast<std::size_t>(row.tableRow)] = static_cast<int>(chart);
+    }
+
+    m_model->show(&m_results.rows);
+    m_table->clearSpans();
+    for (std::size_t row = 0; row < m_results.rows.size(); ++row) {
+        if (!m_results.rows[row].parsed)
+            m_table->setSpan(static_cast<int>(row), 0, 1, static_cast<int>(columnTitles.size()));
+    }
+    // Widths from the first rows: a long table is not measured whole.
+    m_table->resizeColumnsToContents();
+    m_summary->setText(summary());
+
+    // Each tab's plot is drawn when the tab is first shown.
+    m_chartTabs->blockSignals(true);
+    while (m_chartTabs->count() > 0) {
+        QWidget* page = m_chartTabs->widget(0);
+        m_chartTabs->removeTab(0);
+        delete page;
+    }
+    for (const ForestChart& chart : m_charts) {
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        m_chartTabs->addTab(page, chart.name);
+    }
+    m_chartTabs->setCurrentIndex(shownTab >= 0 && shownTab < m_chartTabs->count() ? shownTab : 0);
+    m_chartTabs->blockSignals(false);
+    showChart(m_chartTabs->currentIndex());
+}
+
+QString ResultsWindow::summary() const {
+    std::size_t parsed = 0;
+    bool asWritten = false;
+    bool appropriate = false;
+    for (const EstimateRow& row : m_results.rows) {
+        if (row.parsed) ++parsed;
+        appropriate = appropriate || row.appropriate;
+        asWritten = asWritten || !row.parsed;
+        for (const Field& field : row.fields)
+            asWritten = asWritten || (row.parsed && field.kind == Field::Kind::text);
+    }
+    const std::size_t sections = m_results.sections.size();
+    QString text = QStringLiteral("%1 estimate %2 under %3 model-selection %4.")
+                       .arg(parsed)
+                       .arg(parsed == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                       .arg(sections)
+                       .arg(sections == 1 ? QStringLiteral("section") : QStringLiteral("sections"));
+    if (appropriate) text += QStringLiteral(" Bold: the appropriate model.");
+    if (asWritten)
+        text += QStringLiteral(" Italic on a tinted ground: not a number or not an estimate row, "
+                               "shown as the table holds it.");
+    return text;
+}
+
+void ResultsWindow::showChart(int tab) {
+    if (tab < 0 || tab >= m_chartTabs->count()) return;
+    QWidget* page = m_chartTabs->widget(tab);
+    if (page->findChild<QCustomPlot*>()) return;
+    auto* plot = new QCustomPlot;
+    plot->setObjectName(QStringLiteral("forestPlot"));
+    plot->setMinimumSize(360, 220);
+    drawForestPlot(*plot, std::span(&m_charts[static_cast<std::size_t>(tab)], 1));
+    page->layout()->addWidget(plot);
+    plot->replot();
+}
+
+void ResultsWindow::showChartOfRow(int tableRow) {
+    if (tableRow < 0 || tableRow >= static_cast<int>(m_chartOfRow.size())) return;
+    const int chart = m_chartOfRow[static_cast<std::size_t>(tableRow)];
+    if (chart >= 0) m_chartTabs->setCurrentIndex(chart);
+}
+
+std::span<const ForestChart> ResultsWindow::shownChart() const {
+    const int tab = std::max(m_chartTabs->currentIndex(), 0);
+    if (tab >= static_cast<int>(m_charts.size())) return {};
+    return std::span(&m_charts[static_cast<std::size_t>(tab)], 1);
+}
+
+void ResultsWindow::closeWith(QWidget* mainWindow) {
+    if (m_mainWindow) m_mainWindow->removeEventFilter(this);
+    m_mainWindow = mainWindow;
+    if (m_mainWindow) m_mainWindow->installEventFilter(this);
+}
+
+bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mainWindow && event->type() == QEvent::Close && event->isAccepted()) close();
+    return QWidget::eventFilter(watched, event);
+}
+
+QString ResultsWindow::suggestedName(const QString& suffix) const {
+    const QString name = m_listingName.isEmpty() ? QStringLiteral("results") : m_listingName;
+    return name + suffix;
+}
+
+QString ResultsWindow::askFileName(const QString& name, const QString& title,
+                                   const QStringList& filters, const QString& suggested,
+                                   int* chosenFilter) {
+    QFileDialog dialog(this, title);
+    dialog.setObjectName(name);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    // A name typed without an extension gets the one of the type chosen.
+    auto suffixOf = [](const QString& filter) {
+        const qsizetype star = filter.lastIndexOf(QStringLiteral("*."));
+        return star < 0 ? QString() : filter.mid(star + 2).chopped(1);
+    };
+    dialog.setDefaultSuffix(suffixOf(filters.first()));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixOf](const QString& filter) {
+                dialog.setDefaultSuffix(suffixOf(filter));
+            });
+    if (!m_folder.isEmpty()) dialog.setDirectory(m_folder);
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (chosenFilter) *chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    const QString path = dialog.selectedFiles().first();
+    m_folder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void ResultsWindow::saveBytes(const QString& path, std::string_view bytes) {
+    try {
+        io::saveFile(std::filesystem::path(QFile::encodeName(path).toStdString()), bytes,
+                     io::Waiting::refuse);
+    } catch (const io::FileError& error) {
+        // The main window's words for the same failures.
+        if (error.kind() == io::FileError::Kind::cannotWrite)
+            throw std::runtime_error("Stream write error");
+        throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(path).toStdString());
+    }
+}
+
+void ResultsWindow::saveWorkbook() {
+    const QString path =
+        askFileName(QStringLiteral("saveWorkbookDialog"), QStringLiteral("Save Workbook"),
+                    {QStringLiteral("Excel workbook (*.xlsx)")}, suggestedName(".xlsx"));
+    if (path.isEmpty()) return;
+    const std::string bytes =
+        results::workbookBytes({results::NamedResults{m_listingName.toStdString(), m_results}});
+    saveBytes(path, bytes);
+}
+
+void ResultsWindow::saveCsv() {
+    const QString path =
+        askFileName(QStringLiteral("saveCsvDialog"), QStringLiteral("Save CSV"),
+                    {QStringLiteral("CSV, comma-separated values (*.csv)")},
+                    suggestedName(".csv"));
+    if (path.isEmpty()) return;
+    const std::string bytes =
+        results::csvBytes({results::NamedResults{m_listingName.toStdString(), m_results}});
+    saveBytes(path, bytes);
+}
+
+void ResultsWindow::saveChart() {
+    const std::span<const ForestChart> chart = shownChart();
+    if (chart.empty()) return;
+    const QStringList filters = {
+        QStringLiteral("PNG image, twice the size for print (*.png)"),
+        QStringLiteral("SVG drawing (*.svg)"),
+        QStringLiteral("PDF document (*.pdf)"),
+    };
+    const QString suffix = m_charts.size() > 1
+                               ? QStringLiteral("-chart-%1.png").arg(m_chartTabs->currentIndex() + 1)
+                               : QStringLiteral("-chart.png");
+    int chosen = 0;
+    const QString path = askFileName(QStringLiteral("saveChartDialog"),
+                                     QStringLiteral("Save Chart"), filters,
+                                     suggestedName(suffix), &chosen);
+    if (path.isEmpty()) return;
+    // The name's own extension wins, so that a file called .svg holds SVG; a name without one
+    // of the three takes the type chosen in the list.
+    constexpr ChartFormat byFilter[] = {ChartFormat::png, ChartFormat::svg, ChartFormat::pdf};
+    const ChartFormat format =
+        chartFormatOf(path).value_or(byFilter[chosen >= 0 && chosen < 3 ? chosen : 0]);
+    const QByteArray bytes = chartFileBytes(chart, format);
+    saveBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void ResultsWindow::copyChart() {
+    const std::span<const ForestChart> chart = shownChart();
+    if (chart.empty()) return;
+    QApplication::clipboard()->setImage(chartImage(chart));
+}
+
+}  // namespace brisel::resultsview
