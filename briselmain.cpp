@@ -2,6 +2,9 @@
 #include "briselmain.h"
 
 #include <QIcon>
+#include <QTimer>
+
+#include "resultsview/results_window.h"
 
 #include "table/line_list.h"
 #include "table/scan.h"
@@ -69,6 +72,7 @@ TForm1::TForm1(TApplication* Owner) : TForm(Owner) {
     B_Create->setEnabled(false);
     B_CopyClip->setEnabled(false);
     B_SaveTable->setEnabled(false);
+    B_Results->setEnabled(false);
 }
 
 TForm1::~TForm1() {
@@ -114,12 +118,14 @@ void TForm1::createComponents() {
     Label4 = makeLabel(this, "Label4", 583, 370, "1", true);
     Label5 = makeLabel(this, "Label5", 583, 449, "2", true);
     Label6 = makeLabel(this, "Label6", 583, 528, "3", true);
+    B_Results = makeButton(this, "B_Results", 604, 568, 120, 65, "Chart and Export");
 
     QWidget::setTabOrder(M_CapOut, M_Table);
     QWidget::setTabOrder(M_Table, B_LoadFile);
     QWidget::setTabOrder(B_LoadFile, B_Create);
     QWidget::setTabOrder(B_Create, B_SaveTable);
-    QWidget::setTabOrder(B_SaveTable, M_Log);
+    QWidget::setTabOrder(B_SaveTable, B_Results);
+    QWidget::setTabOrder(B_Results, M_Log);
     QWidget::setTabOrder(M_Log, B_CopyClip);
     QWidget::setTabOrder(B_CopyClip, B_Paste);
     QWidget::setTabOrder(B_Paste, Memo1);
@@ -132,9 +138,20 @@ void TForm1::createComponents() {
     B_CopyClip->setOnClick([this](TObject* sender) { B_CopyClipClick(sender); });
     B_Paste->setOnClick([this](TObject* sender) { B_PasteClick(sender); });
     Button1->setOnClick([this](TObject* sender) { Button1Click(sender); });
+    B_Results->setOnClick([this](TObject* sender) { B_ResultsClick(sender); });
     setOnFileDrop([this](const QString& path) {
         M_CapOut->Lines->clear();
         loadListing(path);
+    });
+
+    // The results window follows typing in the table area: the area reports the first change
+    // after each rebuild, and the rebuild waits until the typing pauses.
+    m_followEdits = new QTimer(this);
+    m_followEdits->setSingleShot(true);
+    m_followEdits->setInterval(150);
+    connect(m_followEdits, &QTimer::timeout, this, [this] { followTable(); });
+    connect(M_Table, &QsciScintilla::modificationChanged, this, [this](bool changed) {
+        if (changed) m_followEdits->start();
     });
 }
 
@@ -154,6 +171,9 @@ void TForm1::loadListing(const QString& path) {
     B_Create->setEnabled(true);
     B_CopyClip->setEnabled(false);
     B_SaveTable->setEnabled(false);
+    B_Results->setEnabled(false);
+    m_listingPath = path;
+    followTable();
 }
 
 void TForm1::B_CreateClick(TObject* /*Sender*/) {
@@ -167,6 +187,8 @@ void TForm1::B_CreateClick(TObject* /*Sender*/) {
     B_Create->setEnabled(false);
     B_CopyClip->setEnabled(true);
     B_SaveTable->setEnabled(true);
+    B_Results->setEnabled(true);
+    followTable();
 }
 
 void TForm1::B_CopyClipClick(TObject* /*Sender*/) {
@@ -180,6 +202,8 @@ void TForm1::B_PasteClick(TObject* /*Sender*/) {
     M_Table->clear();
     M_Log->clear();
     B_Create->setEnabled(true);
+    m_listingPath.clear();
+    followTable();
 }
 
 void TForm1::B_SaveTableClick(TObject* /*Sender*/) {
@@ -189,3 +213,34 @@ void TForm1::B_SaveTableClick(TObject* /*Sender*/) {
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) { owner()->terminate(); }
+
+void TForm1::B_ResultsClick(TObject* /*Sender*/) {
+    if (!m_results) {
+        // Its commands show their errors as the main window's do.
+        m_results = std::make_unique<brisel::resultsview::ResultsWindow>(
+            [](const std::function<void()>& command) {
+                if (Application) {
+                    Application->dispatch(command);
+                } else {
+                    command();
+                }
+            });
+        m_results->setWindowIcon(windowIcon());
+        m_results->closeWith(this);
+    }
+    showResults();
+    m_results->show();
+    m_results->raise();
+    m_results->activateWindow();
+}
+
+void TForm1::followTable() {
+    if (m_results && m_results->isVisible()) showResults();
+}
+
+void TForm1::showResults() {
+    m_followEdits->stop();
+    m_results->showResults(M_Table->Lines->text(), M_CapOut->Lines->text(), m_listingPath);
+    // The next change to the table area is reported again.
+    M_Table->setModified(false);
+}

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
+
 #include "platform/tapplication.h"
 #include "platform/tbutton.h"
 #include "platform/tfiledialog.h"
 #include "platform/tform.h"
 #include "platform/tlabel.h"
 #include "platform/tmemo.h"
+
+class QTimer;
+namespace brisel::resultsview {
+class ResultsWindow;
+}
 
 /// Brisel's main window: the listing, table and log areas, the step buttons and their commands.
 class TForm1 : public TForm {
@@ -30,6 +37,7 @@ public:
     TLabel* Label4;
     TLabel* Label5;
     TLabel* Label6;
+    TButton* B_Results;
 
     /// Clears the listing area, asks for a file and reads it in; "No File loaded!!" on cancel.
     void B_LoadFileClick(TObject* Sender);
@@ -43,6 +51,8 @@ public:
     void B_SaveTableClick(TObject* Sender);
     /// Ends the program without a question.
     void Button1Click(TObject* Sender);
+    /// Opens the results window, or raises it, showing the table area as it stands.
+    void B_ResultsClick(TObject* Sender);
 
     explicit TForm1(TApplication* Owner);
     ~TForm1() override;
@@ -53,6 +63,14 @@ private:
     /// moves on to the build step: what "Load File" does once a file is chosen, and what
     /// dropping a file on the window does.
     void loadListing(const QString& path);
+    /// Rebuilds the results window from the table area, if the window is shown.
+    void followTable();
+    void showResults();
+
+    std::unique_ptr<brisel::resultsview::ResultsWindow> m_results;
+    // The listing file loaded last; empty after a paste. It names the listing in the exports.
+    QString m_listingPath;
+    QTimer* m_followEdits;
 };
 
 /// The main window, once start-up has created it.

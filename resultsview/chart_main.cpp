@@ -124,6 +124,12 @@ void writeChart(const std::string& name, const QByteArray& bytes) {
     }
 }
 
+// Qt's own notes (a missing runtime folder, a font it substitutes) are not the user's business;
+// what goes wrong with the chart is reported by this program.
+void dropQtNotes(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void printError(std::string_view message) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
                  static_cast<int>(message.size()), message.data());
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
     // The chart is drawn in memory: no window is shown, so no display is wanted, and the
     // picture is the same with or without one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropQtNotes);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);

@@ -40,7 +40,7 @@ constexpr double likelihoodOffset = 0.28;
 // Exported pictures: a fixed width, and a height that grows with the rows.
 constexpr int exportWidth = 900;
 constexpr int titlePixels = 44;
-constexpr int legendPixels = 56;
+constexpr int legendPixels = 70;
 constexpr int headingPixels = 26;
 constexpr int axisPixels = 64;
 constexpr int referenceLabelPixels = 22;
@@ -357,6 +357,7 @@ void drawForestPlot(QCustomPlot& plot, std::span<const ForestChart> charts) {
     key->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     key->setWrap(3);
     key->setColumnSpacing(16);
+    key->setMargins(QMargins(12, 8, 12, 14));
     auto entry = [key](QCPAbstractPlottable* plottable, const QString& name) {
         if (!plottable) return;
         plottable->setName(name);

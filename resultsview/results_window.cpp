@@ -14,11 +14,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 
 #include "io/files.h"
@@ -157,13 +160,14 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     tableLayout->addWidget(m_table);
     tableLayout->addWidget(m_summary);
 
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->addWidget(tablePart);
-    splitter->addWidget(m_chartTabs);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
-    splitter->setChildrenCollapsible(false);
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->addWidget(tablePart);
+    m_splitter->addWidget(m_chartTabs);
+    // Growing the window grows the chart.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton(QStringLiteral("saveWorkbookButton"),
@@ -178,7 +182,7 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(m_splitter, 1);
     layout->addLayout(buttons);
     resize(980, 780);
 }
@@ -239,6 +243,19 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
     m_chartTabs->setCurrentIndex(shownTab >= 0 && shownTab < m_chartTabs->count() ? shownTab : 0);
     m_chartTabs->blockSignals(false);
     showChart(m_chartTabs->currentIndex());
+    if (!m_partsSized) sizeParts();
+}
+
+void ResultsWindow::sizeParts() {
+    // The table gets room for its rows, up to a dozen; the chart takes the rest.
+    m_partsSized = true;
+    const int rows = std::clamp(m_model->rowCount(), 3, 12);
+    const int table = m_table->horizontalHeader()->sizeHint().height() +
+                      rows * m_table->verticalHeader()->defaultSectionSize() +
+                      2 * m_table->frameWidth() + m_table->horizontalScrollBar()->sizeHint().height() +
+                      m_summary->sizeHint().height() + 8;
+    const int total = std::max(m_splitter->height(), height() - 60);
+    m_splitter->setSizes({table, std::max(total - table, 240)});
 }
 
 QString ResultsWindow::summary() const {
@@ -338,16 +355,17 @@ void ResultsWindow::saveBytes(const QString& path, std::string_view bytes) {
                      io::Waiting::refuse);
     } catch (const io::FileError& error) {
         // The main window's words for the same failures.
-        if (error.kind() == io::FileError::Kind::cannotWrite)
-            throw std::runtime_error("Stream write error");
-        throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(path).toStdString());
+        if (error.kind() == io::FileError::Kind::cannotCreate)
+            throw std::runtime_error(
+                QStringLiteral("Cannot create file %1").arg(path).toStdString());
+        throw std::runtime_error("Stream write error");
     }
 }
 
 void ResultsWindow::saveWorkbook() {
     const QString path =
         askFileName(QStringLiteral("saveWorkbookDialog"), QStringLiteral("Save Workbook"),
-                    {QStringLiteral("Excel workbook (*.xlsx)")}, suggestedName(".xlsx"));
+                    {QStringLiteral("Excel workbook (*.xlsx)")}, suggestedName(QStringLiteral(".xlsx")));
     if (path.isEmpty()) return;
     const std::string bytes =
         results::workbookBytes({results::NamedResults{m_listingName.toStdString(), m_results}});
@@ -358,7 +376,7 @@ void ResultsWindow::saveCsv() {
     const QString path =
         askFileName(QStringLiteral("saveCsvDialog"), QStringLiteral("Save CSV"),
                     {QStringLiteral("CSV, comma-separated values (*.csv)")},
-                    suggestedName(".csv"));
+                    suggestedName(QStringLiteral(".csv")));
     if (path.isEmpty()) return;
     const std::string bytes =
         results::csvBytes({results::NamedResults{m_listingName.toStdString(), m_results}});

@@ -14,6 +14,7 @@
 class QCustomPlot;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 
@@ -64,6 +65,7 @@ private:
     QPushButton* addButton(const QString& name, const QString& caption,
                            void (ResultsWindow::*command)());
     void showChart(int tab);
+    void sizeParts();
     void showChartOfRow(int tableRow);
     QString summary() const;
     std::span<const ForestChart> shownChart() const;
@@ -87,6 +89,8 @@ private:
     QTableView* m_table;
     QLabel* m_summary;
     QTabWidget* m_chartTabs;
+    QSplitter* m_splitter;
+    bool m_partsSized = false;
 };
 
 }  // namespace brisel::resultsview

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the results window of a listing loaded through "Load File", its table created and
+// "Chart and Export" clicked, and saves the chart through the window's "Save Chart..." button:
+// results_picture LISTING WINDOW.png CHART.png
+#include <QApplication>
+#include <QFileInfo>
+#include <QTest>
+#include <cstdio>
+
+#include "briselmain.h"
+#include "dialog_driver.h"
+
+namespace {
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name) return widget;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s LISTING WINDOW.png CHART.png\n", argv[0]);
+        return 2;
+    }
+    const QString listing = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString windowPicture = QString::fromLocal8Bit(argv[2]);
+    const QString chartPicture = QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath();
+
+    QApplication qtApplication(argc, argv);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    TApplication application;
+    Application->initialize();
+    Application->setTitle(QStringLiteral("Brisel"));
+    Application->createForm(Form1);
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1)) {
+        std::fprintf(stderr, "the window did not show\n");
+        return 1;
+    }
+
+    dialogDriver::MessageBoxWatcher errors;
+    dialogDriver::typeIntoFileDialog(listing);
+    Form1->B_LoadFile->click();
+    Form1->B_Create->click();
+    Form1->B_Results->click();
+    QWidget* results = topLevel(QStringLiteral("ResultsWindow"));
+    if (!results || !QTest::qWaitForWindowExposed(results)) {
+        std::fprintf(stderr, "the results window did not show\n");
+        return 1;
+    }
+    QTest::qWait(300);
+    if (!results->grab().save(windowPicture)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(windowPicture));
+        return 1;
+    }
+
+    QFile::remove(chartPicture);
+    dialogDriver::typeIntoFileDialog(chartPicture);
+    results->findChild<QPushButton*>(QStringLiteral("saveChartButton"))->click();
+    QTest::qWait(200);
+    if (errors.count() > 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(errors.text));
+        return 1;
+    }
+    if (!QFileInfo::exists(chartPicture)) {
+        std::fprintf(stderr, "the chart was not saved as %s\n", qPrintable(chartPicture));
+        return 1;
+    }
+    return 0;
+}
