@@ -1,0 +1,774 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results window, opened from the main window's "Chart and Export" button and driven as a
+// user would: its typed rows, its chart, its saves read back, its errors, and how it follows
+// the table area.
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+#include "briselmain.h"
+#include "dialog_driver.h"
+#include "results/results.h"
+#include "results/writers.h"
+#include "resultsview/forest_plot.h"
+#include "resultsview/results_window.h"
+#include "table/convert.h"
+#include "window_probe.h"
+
+using brisel::resultsview::ResultsWindow;
+using dialogDriver::MessageBoxWatcher;
+using namespace windowProbe;
+
+namespace {
+
+const QString example = QStringLiteral(BRISEL_EXAMPLES "/chipmunks.txt");
+
+QByteArray exampleTable() { return readFile(QStringLiteral(BRISEL_EXAMPLES "/chipmunks.brs")); }
+
+// The estimate rows of a table, read plainly: the lines of seven cells below a header row, each
+// cell without its blanks.
+QList<QStringList> estimateRowsOf(const QByteArray& table) {
+    QList<QStringList> rows;
+    bool belowHeader = false;
+    for (QByteArray line : table.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.startsWith("Model\tN\t")) {
+            belowHeader = true;
+        } else if (belowHeader && line.count('\t') == 6) {
+            QStringList cells;
+            for (const QByteArray& cell : line.split('\t')) cells << QString::fromLatin1(cell).trimmed();
+            rows << cells;
+        }
+    }
+    return rows;
+}
+
+// A CSV text read by RFC 4180: fields in double quotes may hold commas, quotes doubled and line
+// breaks.
+QList<QStringList> readCsv(const QString& text) {
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record << field;
+            field.clear();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty()) records << (record << field);
+    return records;
+}
+
+// The column of a table read from CSV, by its header.
+QStringList csvColumn(const QList<QStringList>& records, const QString& title) {
+    QStringList column;
+    if (records.isEmpty()) return column;
+    const qsizetype index = records.first().indexOf(title);
+    if (index < 0) return {QStringLiteral("<no column %1>").arg(title)};
+    for (qsizetype row = 1; row < records.size(); ++row)
+        column << (index < records[row].size() ? records[row][index] : QString());
+    return column;
+}
+
+// Answers every message box while it lives: Yes to the question before a file is replaced, OK
+// to any other box, whose caption, text and icon it keeps.
+class BoxAnswerer {
+public:
+    BoxAnswerer() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+
+    QStringList texts;
+    QString title;
+    int icon = 0;
+
+private:
+    void answer() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        texts << box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+        } else {
+            box->reject();
+        }
+    }
+
+    QTimer m_timer;
+};
+
+// Picks the `filter`th file type in the next file dialog with the keyboard, as a user would,
+// then types `name` and confirms it.
+void chooseTypeAndName(int filter, const QString& name) {
+    dialogDriver::whenModal([filter, name](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return;
+        QApplication::setActiveWindow(dialog);
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        for (int step = 0; step < filter; ++step) QTest::keyClick(types, Qt::Key_Down);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setFocus();
+        edit->setText(name);
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+            ->button(QDialogButtonBox::Save)
+            ->click();
+    });
+}
+
+QString displayed(const QAbstractItemModel* model, int row, int column, int role = Qt::DisplayRole) {
+    return model->data(model->index(row, column), role).toString();
+}
+
+QFont fontOf(const QAbstractItemModel* model, int row, int column) {
+    return model->data(model->index(row, column), Qt::FontRole).value<QFont>();
+}
+
+bool rightAligned(const QAbstractItemModel* model, int row, int column) {
+    const auto alignment = model->data(model->index(row, column), Qt::TextAlignmentRole);
+    return (alignment.value<Qt::Alignment>() & Qt::AlignRight) != 0;
+}
+
+// The plot of the tab shown.
+QCustomPlot* shownPlot(const ResultsWindow* window) {
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("chartTabs"));
+    return tabs && tabs->currentWidget() ? tabs->currentWidget()->findChild<QCustomPlot*>()
+                                         : nullptr;
+}
+
+// The error bars of a plot, thickest pen first: the confidence intervals, then the likelihood
+// intervals.
+QList<QCPErrorBars*> errorBarsOf(QCustomPlot* plot) {
+    QList<QCPErrorBars*> bars;
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        if (auto* errorBars = qobject_cast<QCPErrorBars*>(plot->plottable(i))) bars << errorBars;
+    std::sort(bars.begin(), bars.end(), [](QCPErrorBars* a, QCPErrorBars* b) {
+        return a->pen().widthF() > b->pen().widthF();
+    });
+    return bars;
+}
+
+// Each bar of `bars` as "key: lower to upper", from its centre and its distances.
+QStringList intervalsOf(QCPErrorBars* bars) {
+    QStringList intervals;
+    auto* centres = bars->dataPlottable()->interface1D();
+    for (int i = 0; i < bars->dataCount(); ++i) {
+        const double centre = centres->dataMainValue(i);
+        const QCPErrorBarsData error = bars->data()->at(i);
+        intervals << QStringLiteral("%1: %2 to %3")
+                         .arg(centres->dataMainKey(i))
+                         .arg(centre - error.errorMinus)
+                         .arg(centre + error.errorPlus);
+    }
+    return intervals;
+}
+
+}  // namespace
+
+class ResultsWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TApplication> m_application;
+    std::unique_ptr<TForm1> m_form;
+    QTemporaryDir m_folder;
+
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    void load(const QString& fileName) {
+        dialogDriver::typeIntoFileDialog(fileName);
+        click(m_form->B_LoadFile);
+    }
+
+    void run(const QString& command) {
+        if (command == "load") {
+            load(example);
+        } else if (command == "cancel") {
+            dialogDriver::cancelFileDialog();
+            click(m_form->B_LoadFile);
+        } else if (command == "paste") {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain"), "pasted\r\n");
+            QApplication::clipboard()->setMimeData(data);
+            click(m_form->B_Paste);
+        } else if (command == "create") {
+            click(m_form->B_Create);
+        } else if (command == "save") {
+            dialogDriver::typeIntoFileDialog(path("table.brs"));
+            click(m_form->B_SaveTable);
+        } else if (command == "copy") {
+            click(m_form->B_CopyClip);
+        } else {
+            QFAIL(qPrintable("unknown command " + command));
+        }
+    }
+
+    static ResultsWindow* resultsWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<ResultsWindow*>(widget)) return window;
+        return nullptr;
+    }
+
+    static int resultsWindowCount() {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (dynamic_cast<ResultsWindow*>(widget)) ++count;
+        return count;
+    }
+
+    // Loads the example, creates its table and opens the results window.
+    ResultsWindow* openExample() {
+        load(example);
+        click(m_form->B_Create);
+        click(m_form->B_Results);
+        return resultsWindow();
+    }
+
+    static QAbstractItemModel* rowsOf(const ResultsWindow* window) {
+        return window->findChild<QTableView*>(QStringLiteral("estimatesTable"))->model();
+    }
+
+    static QPushButton* button(const ResultsWindow* window, const char* name) {
+        return window->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    static QStringList labelsOf(const QAbstractItemModel* rows) {
+        QStringList labels;
+        for (int row = 0; row < rows->rowCount(); ++row) labels << displayed(rows, row, 0);
+        return labels;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        m_application = std::make_unique<TApplication>();
+        m_application->initialize();
+        m_application->setTitle(QStringLiteral("Brisel"));
+        QVERIFY(m_folder.isValid());
+    }
+
+    void init() {
+        m_form = std::make_unique<TForm1>(m_application.get());
+        m_form->show();
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    void cleanup() {
+        m_form.reset();
+        QCOMPARE(resultsWindowCount(), 0);
+    }
+
+    void buttonSitsBetweenSaveTableAndExitInTheSaveTableFont() {
+        TButton* chart = m_form->B_Results;
+        QCOMPARE(chart->text(), QStringLiteral("Chart and Export"));
+        // 604, 568, 120 x 65 at 120 ppi, on a 96 ppi layout.
+        for (const QSize size : {m_form->size(), QSize(1400, 1000)}) {
+            m_form->resize(size);
+            QCOMPARE(chart->geometry(), QRect(483, 454, 96, 52));
+        }
+        QCOMPARE(chart->font(), m_form->B_SaveTable->font());
+        QCOMPARE(chart->palette().color(QPalette::Active, QPalette::ButtonText),
+                 m_form->B_SaveTable->palette().color(QPalette::Active, QPalette::ButtonText));
+        QVERIFY(chart->toolTip().isEmpty());
+        QVERIFY(chart->geometry().top() > m_form->B_SaveTable->geometry().bottom());
+        QVERIFY(chart->geometry().bottom() < m_form->Button1->geometry().top());
+        // The caption fits on the button.
+        QVERIFY(chart->fontMetrics().horizontalAdvance(chart->text()) < chart->width() - 8);
+    }
+
+    void buttonIsEnabledExactlyWhenSaveTableIs_data() {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<bool>("enabled");
+        QTest::addRow("at start") << QStringList{} << false;
+        QTest::addRow("load") << QStringList{"load"} << false;
+        QTest::addRow("paste") << QStringList{"paste"} << false;
+        QTest::addRow("load, create") << QStringList{"load", "create"} << true;
+        QTest::addRow("create, save") << QStringList{"load", "create", "save"} << true;
+        QTest::addRow("create, copy") << QStringList{"load", "create", "copy"} << true;
+        QTest::addRow("create, load") << QStringList{"load", "create", "load"} << false;
+        QTest::addRow("create, cancelled load") << QStringList{"load", "create", "cancel"} << true;
+        // A paste empties the table but leaves "Save Table" as it was.
+        QTest::addRow("create, paste") << QStringList{"load", "create", "paste"} << true;
+        QTest::addRow("paste, create") << QStringList{"paste", "create"} << true;
+    }
+
+    void buttonIsEnabledExactlyWhenSaveTableIs() {
+        QFETCH(QStringList, commands);
+        QFETCH(bool, enabled);
+        for (const QString& command : commands) run(command);
+        QCOMPARE(m_form->B_Results->isEnabled(), enabled);
+        QCOMPARE(m_form->B_Results->isEnabled(), m_form->B_SaveTable->isEnabled());
+    }
+
+    void tabGoesFromSaveTableToTheButtonAndOnToTheLogArea() {
+        run("load");
+        run("create");
+        // A closed dialog may leave no window active; the user clicks back into the window.
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->B_SaveTable->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), m_form->B_SaveTable);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_form->B_Results);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_form->M_Log);
+    }
+
+    void opensOnceWithTheExampleAsTypedRows() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Brisel results"));
+        QVERIFY(window->isWindow());
+
+        const QAbstractItemModel* rows = rowsOf(window);
+        const QList<QStringList> expected = estimateRowsOf(exampleTable());
+        QCOMPARE(rows->rowCount(), expected.size());
+        QCOMPARE(rows->columnCount(), 7);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const bool appropriate = expected[row][0].startsWith("M(th) ");
+            for (int column = 0; column < 7; ++column) {
+                QCOMPARE(displayed(rows, row, column).trimmed(), expected[row][column]);
+                QCOMPARE(fontOf(rows, row, column).bold(), appropriate);
+                QCOMPARE(fontOf(rows, row, column).italic(), false);
+                // Numbers stand right-aligned; an empty cell and the model stand left.
+                QCOMPARE(rightAligned(rows, row, column),
+                         column > 0 && !expected[row][column].isEmpty());
+            }
+        }
+        QCOMPARE(displayed(rows, 6, 0), QStringLiteral("M(th) of Chao, Lee and Jeng (1992)."));
+        // As printed: the decimals the listing printed stay.
+        QCOMPARE(displayed(rows, 1, 2), QStringLiteral("11.4720"));
+
+        // A second click raises the same window, built anew.
+        click(m_form->B_Results);
+        QCOMPARE(resultsWindowCount(), 1);
+        QCOMPARE(resultsWindow(), window);
+    }
+
+    void chartDrawsEachModelWhereItsNumbersSay() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QCustomPlot* plot = shownPlot(window);
+        QVERIFY(plot);
+        QCPAxisRect* rect = plot->axisRect(0);
+        QVERIFY(rect);
+
+        // One line per model in table order, the first on top.
+        auto ticker = rect->axis(QCPAxis::atLeft)->ticker().dynamicCast<QCPAxisTickerText>();
+        QVERIFY(ticker);
+        QStringList labels;
+        for (const QString& label : ticker->ticks()) labels << label;
+        QStringList models;
+        for (const QStringList& row : estimateRowsOf(exampleTable())) models << row[0];
+        QCOMPARE(labels, models);
+        QVERIFY(rect->axis(QCPAxis::atLeft)->rangeReversed());
+
+        const QList<QCPErrorBars*> bars = errorBarsOf(plot);
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(intervalsOf(bars[0]),
+                 QStringList({"0: 184 to 209", "1: 212 to 259", "2: 189 to 229", "3: 180 to 199",
+                              "4: 185 to 218", "5: 183 to 207", "6: 198 to 252", "7: 185 to 246",
+                              "8: 196 to 1046"}));
+        // M(h) and M(bh) of the Monograph have no likelihood interval.
+        QCOMPARE(intervalsOf(bars[1]),
+                 QStringList({"0.28: 183 to 207", "2.28: 188 to 226", "4.28: 184 to 216",
+                              "5.28: 182 to 205", "6.28: 197 to 249", "7.28: 184 to 243",
+                              "8.28: 194 to 988"}));
+        // Each bar hangs on its model's N.
+        QCOMPARE(bars[0]->dataPlottable()->interface1D()->dataMainValue(8), 262.0);
+
+        // N as points; the appropriate model's point apart from the others.
+        QStringList points;
+        for (int i = 0; i < plot->graphCount(); ++i) {
+            QCPGraph* graph = plot->graph(i);
+            if (graph->scatterStyle().isNone()) continue;
+            QStringList values;
+            for (auto point = graph->data()->begin(); point != graph->data()->end(); ++point)
+                values << QStringLiteral("%1=%2").arg(point->key).arg(point->value);
+            points << values.join(' ');
+        }
+        points.sort();
+        QCOMPARE(points, QStringList({"0=192 1=231 2=201 3=187 4=196 5=191 7=204 8=262", "6=218"}));
+
+        // The dashed line at M(t+1) = 173, inside the axis's range with every bound.
+        QCPItemStraightLine* reference = nullptr;
+        for (int i = 0; i < plot->itemCount(); ++i)
+            if (auto* line = qobject_cast<QCPItemStraightLine*>(plot->item(i))) reference = line;
+        QVERIFY(reference);
+        QCOMPARE(reference->point1->coords().x(), 173.0);
+        QCOMPARE(reference->point2->coords().x(), 173.0);
+        QCOMPARE(reference->pen().style(), Qt::DashLine);
+        const QCPRange range = rect->axis(QCPAxis::atBottom)->range();
+        QVERIFY2(range.lower < 173 && range.upper > 1046,
+                 qPrintable(QStringLiteral("%1 to %2").arg(range.lower).arg(range.upper)));
+    }
+
+    void chartGrowsWithTheWindow() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCustomPlot* plot = shownPlot(window);
+        const QSize before = plot->axisRect(0)->rect().size();
+        window->resize(window->width() + 300, window->height() + 200);
+        QTRY_VERIFY(plot->width() > before.width() + 200);
+        plot->replot();
+        const QSize after = plot->axisRect(0)->rect().size();
+        QVERIFY(after.width() > before.width() + 200);
+        QVERIFY(after.height() > before.height() + 100);
+    }
+
+    void savesEachFormatAndReadsItBack_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("filter");  // file type chosen in the dialog; -1 leaves the first
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("format");
+        QTest::addRow("workbook") << "saveWorkbookButton" << -1 << "results" << "results.xlsx"
+                                  << "xlsx";
+        QTest::addRow("CSV") << "saveCsvButton" << -1 << "results.csv" << "results.csv" << "csv";
+        QTest::addRow("chart, PNG by default") << "saveChartButton" << -1 << "chart"
+                                               << "chart.png" << "png";
+        QTest::addRow("chart, SVG chosen") << "saveChartButton" << 1 << "chart" << "chart.svg"
+                                           << "svg";
+        QTest::addRow("chart, PDF chosen") << "saveChartButton" << 2 << "chart" << "chart.pdf"
+                                           << "pdf";
+        QTest::addRow("chart, the name's .svg over PNG chosen")
+            << "saveChartButton" << 0 << "named.svg" << "named.svg" << "svg";
+        QTest::addRow("chart, the name's .PDF") << "saveChartButton" << -1 << "upper.PDF"
+                                                << "upper.PDF" << "pdf";
+    }
+
+    void savesEachFormatAndReadsItBack() {
+        QFETCH(QString, command);
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, format);
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(written);
+        MessageBoxWatcher errors;
+        if (filter < 0) {
+            dialogDriver::typeIntoFileDialog(folder.filePath(typed));
+        } else {
+            chooseTypeAndName(filter, folder.filePath(typed));
+        }
+        click(button(window, command.toLatin1().constData()));
+        QCOMPARE(errors.count(), 0);
+        const QByteArray bytes = readFile(target);
+        QVERIFY2(bytes != "<unreadable>", qPrintable(target + " was not written"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+
+        const QList<QStringList> rows = estimateRowsOf(exampleTable());
+        QStringList models, estimates, upperBounds;
+        for (const QStringList& row : rows) {
+            models << row[0];
+            estimates << row[1];
+            upperBounds << row[4];
+        }
+        const QSize chartSize = brisel::resultsview::exportSize(window->charts());
+        if (format == "xlsx") {
+            QVERIFY(bytes.startsWith("PK"));
+            const std::string expected = brisel::results::workbookBytes(
+                {{"chipmunks", brisel::results::readTable(exampleTable().toStdString())}});
+            QCOMPARE(bytes, QByteArray::fromStdString(expected));
+            // An independent reader gives the numbers back as numbers.
+            const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+            if (office.isEmpty()) QSKIP("no soffice to read the workbook back");
+            QProcess convert;
+            convert.start(office, {"-env:UserInstallation=file://" + folder.filePath("profile"),
+                                   "--headless", "--convert-to", "csv", "--outdir",
+                                   folder.filePath("back"), target});
+            QVERIFY(convert.waitForFinished(120000));
+            const QList<QStringList> back =
+                readCsv(QString::fromUtf8(readFile(folder.filePath("back/results.csv"))));
+            QCOMPARE(csvColumn(back, "Model"), models);
+            QCOMPARE(csvColumn(back, "N"), estimates);
+            QCOMPARE(csvColumn(back, "95% CI upper"), upperBounds);
+            QCOMPARE(csvColumn(back, "Listing"), QStringList(rows.size(), "chipmunks"));
+        } else if (format == "csv") {
+            const QList<QStringList> back = readCsv(QString::fromUtf8(bytes));
+            QCOMPARE(csvColumn(back, "Model"), models);
+            QCOMPARE(csvColumn(back, "N"), estimates);
+            QCOMPARE(csvColumn(back, "95% CI upper"), upperBounds);
+            QCOMPARE(csvColumn(back, "Listing"), QStringList(rows.size(), "chipmunks"));
+        } else if (format == "png") {
+            QImage image;
+            QVERIFY(image.loadFromData(bytes, "PNG"));
+            QCOMPARE(image.size(), chartSize * 2);
+            QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), 192);
+        } else if (format == "svg") {
+            QSvgRenderer drawing(bytes);
+            QVERIFY(drawing.isValid());
+            QCOMPARE(drawing.viewBox().size(), chartSize);
+            QVERIFY(bytes.contains("M(th) of Chao, Lee and Jeng (1992)."));
+        } else if (format == "pdf") {
+            QVERIFY(bytes.startsWith("%PDF-1."));
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+            QCOMPARE(bytes.count("/Type /Page\n"), 1);
+            // One page of the chart's size, in points.
+            QVERIFY2(bytes.contains(QStringLiteral("/MediaBox [0 0 %1.000000 %2.000000]")
+                                        .arg(chartSize.width() * 3 / 4)
+                                        .arg(chartSize.height() * 3 / 4)
+                                        .toLatin1()),
+                     bytes.mid(bytes.indexOf("/MediaBox"), 40).constData());
+        }
+    }
+
+    void savedChartIsTheOneTheConverterDraws() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        dialogDriver::typeIntoFileDialog(path("window-chart.png"));
+        click(button(window, "saveChartButton"));
+        const std::string listing = readFile(example).toStdString();
+        const auto charts = brisel::resultsview::forestCharts(
+            brisel::results::readTable(brisel::table::convertListing(listing).table),
+            brisel::results::animalsCaptured(listing));
+        QCOMPARE(readFile(path("window-chart.png")),
+                 brisel::resultsview::chartFileBytes(charts, brisel::resultsview::ChartFormat::png));
+    }
+
+    void copyChartPutsTheChartImageOnTheClipboard() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QApplication::clipboard()->clear();
+        MessageBoxWatcher errors;
+        click(button(window, "copyChartButton"));
+        QCOMPARE(errors.count(), 0);
+        const QImage image = QApplication::clipboard()->image();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), brisel::resultsview::exportSize(window->charts()) * 2);
+        // Not blank: the bars are drawn in their blue.
+        bool blue = false;
+        for (int y = 0; y < image.height() && !blue; y += 2)
+            for (int x = 0; x < image.width() && !blue; x += 2)
+                blue = image.pixelColor(x, y) == QColor(0x00, 0x72, 0xB2);
+        QVERIFY(blue);
+    }
+
+    void failedSavesShowOneBoxAsTheMainWindowDoes_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");  // "@" stands for the test's folder
+        for (const char* command : {"saveWorkbookButton", "saveCsvButton", "saveChartButton"}) {
+            const QString suffix = QByteArray(command).contains("Workbook") ? ".xlsx"
+                                   : QByteArray(command).contains("Csv")    ? ".csv"
+                                                                            : ".png";
+            QTest::addRow("%s, missing folder", command)
+                << command << "missing/out" + suffix
+                << "Cannot create file @/missing/out" + suffix + ".";
+            QTest::addRow("%s, path through a file", command)
+                << command << "file/out" + suffix << "Cannot create file @/file/out" + suffix + ".";
+            // A link to a full device, which is written in place.
+            QTest::addRow("%s, full disk", command)
+                << command << "full" + suffix << QStringLiteral("Stream write error.");
+        }
+    }
+
+    void failedSavesShowOneBoxAsTheMainWindowDoes() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        message.replace('@', folder.path());
+        QVERIFY(writeFile(folder.filePath("file"), "a file, not a folder"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), folder.filePath(name)) ||
+                !name.startsWith("full"));
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        BoxAnswerer boxes;
+        dialogDriver::typeIntoFileDialog(folder.filePath(name));
+        click(button(window, command.toLatin1().constData()));
+        QTRY_COMPARE(boxes.texts, QStringList{message});
+        QCOMPARE(boxes.title, QStringLiteral("Brisel"));
+        QCOMPARE(boxes.icon, int(QMessageBox::Critical));
+        QCOMPARE(readFile(folder.filePath("file")), QByteArray("a file, not a folder"));
+        // The window goes on: the same save to a good name works, and shows nothing.
+        dialogDriver::typeIntoFileDialog(folder.filePath("good-" + QFileInfo(name).fileName()));
+        click(button(window, command.toLatin1().constData()));
+        QVERIFY(readFile(folder.filePath("good-" + QFileInfo(name).fileName())).size() > 0);
+        QTest::qWait(50);
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+
+    void aSaveOverAnExistingFileAsksAndReplacesIt() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QVERIFY(writeFile(path("old.csv"), "old content, much longer than nothing at all\r\n"));
+        BoxAnswerer boxes;
+        dialogDriver::typeIntoFileDialog(path("old.csv"));
+        click(button(window, "saveCsvButton"));
+        QTRY_VERIFY(readFile(path("old.csv")).startsWith("Listing,"));
+        QCOMPARE(boxes.texts, QStringList());
+    }
+
+    void followsEditsOfTheTableArea() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        const QAbstractItemModel* rows = rowsOf(window);
+        QCOMPARE(rows->rowCount(), 9);
+        TMemo* table = m_form->M_Table;
+        QApplication::setActiveWindow(m_form.get());
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+
+        // Typed into the N of M(o): "192x" is no number.
+        const int line = 9;
+        QCOMPARE(QByteArray::fromStdString(table->Lines->get(line)).left(4), QByteArray("M(o)"));
+        table->setCursorPosition(line, static_cast<int>(std::string("M(o) of the Monograph.\t192").size()));
+        QTest::keyClick(table, Qt::Key_X);
+        QTRY_COMPARE(displayed(rows, 0, 1), QStringLiteral("192x "));
+        QVERIFY(fontOf(rows, 0, 1).italic());
+        QCOMPARE(displayed(rows, 0, 1, Qt::ToolTipRole),
+                 QStringLiteral("Not a number: shown as the table holds it"));
+        QVERIFY(std::isnan(window->charts()[0].rows[0].estimate));
+
+        // The M(th) line deleted by the keyboard: its row and its highlight go.
+        table->setCursorPosition(line + 6, 0);
+        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QTRY_COMPARE(rows->rowCount(), 8);
+        QVERIFY(!labelsOf(rows).join('|').contains("M(th)"));
+        for (int row = 0; row < rows->rowCount(); ++row) QVERIFY(!fontOf(rows, row, 0).bold());
+
+        // Undone, it comes back.
+        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(rows->rowCount(), 9);
+        QVERIFY(fontOf(rows, 6, 0).bold());
+    }
+
+    void loadPasteAndCreateRebuildTheShownWindow() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        const QAbstractItemModel* rows = rowsOf(window);
+        QCOMPARE(rows->rowCount(), 9);
+        load(QStringLiteral(BRISEL_TEST_DATA "/voles-noisy.txt"));
+        QCOMPARE(rows->rowCount(), 0);
+        QVERIFY(window->isVisible());
+        click(m_form->B_Create);
+        QCOMPARE(rows->rowCount(), estimateRowsOf(bytesOf(m_form->M_Table)).size());
+        QCOMPARE(window->charts()[0].animalsCaptured, std::optional<double>(187));
+        run("paste");
+        QCOMPARE(rows->rowCount(), 0);
+        QCOMPARE(window->charts().size(), std::size_t{1});
+        QVERIFY(window->charts()[0].rows.empty());
+    }
+
+    void handEditedTableShowsWhatDidNotParseAndOneChartPerSection() {
+        run("load");
+        run("create");
+        const QByteArray separator(79, '-');
+        const QByteArray header =
+            "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
+            "likelyhood\r\n";
+        auto section = [&](const char* model) {
+            return separator + "\r\n Model selection criteria.\r\n\r\n Model\tM(o)\tM(h)\r\n "
+                               "Criteria\t0.5\t1.00\r\n Appropriate model probably is " +
+                   model + "\r\n\r\n" + separator + "\r\n" + header;
+        };
+        const QByteArray hand = section("M(h)") +
+                                "M(o) of one.\t100 \t5.0\t90 \t110\t\t\r\n"
+                                "M(h) of one.\tabout 120\t6\t100 \t140\t\t\r\n"
+                                "a note typed in\r\n" +
+                                section("M(o)") + "M(o) of two.\t300 \t9.5\t280 \t320\t279 \t321\r\n";
+        m_form->M_Table->Lines->setText(hand.toStdString());
+        click(m_form->B_Results);
+        ResultsWindow* window = resultsWindow();
+        QVERIFY(window);
+        const QAbstractItemModel* rows = rowsOf(window);
+        QCOMPARE(labelsOf(rows),
+                 QStringList({"M(o) of one.", "M(h) of one.", "a note typed in", "M(o) of two."}));
+        // Text in a number's place, shown as it stands and marked.
+        QCOMPARE(displayed(rows, 1, 1), QStringLiteral("about 120"));
+        QVERIFY(!rightAligned(rows, 1, 1));
+        QVERIFY(fontOf(rows, 1, 1).italic());
+        QVERIFY(fontOf(rows, 1, 1).bold());
+        QVERIFY(rows->data(rows->index(1, 1), Qt::BackgroundRole).isValid());
+        QVERIFY(!rows->data(rows->index(1, 2), Qt::BackgroundRole).isValid());
+        // A line that is no row spans the table, marked.
+        auto* view = window->findChild<QTableView*>(QStringLiteral("estimatesTable"));
+        QCOMPARE(view->columnSpan(2, 0), 7);
+        QCOMPARE(view->columnSpan(1, 0), 1);
+        QVERIFY(fontOf(rows, 2, 0).italic());
+        QCOMPARE(displayed(rows, 2, 0, Qt::ToolTipRole),
+                 QStringLiteral("Not an estimate row of seven cells: shown as the table holds it"));
+        // Each section's rows in a chart of their own.
+        auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("chartTabs"));
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Model selection 1"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Model selection 2"));
+        QCOMPARE(window->charts()[0].rows.size(), std::size_t{2});
+        QCOMPARE(window->charts()[0].heading, QStringLiteral("Appropriate model: M(h)"));
+        QVERIFY(window->charts()[0].rows[1].appropriate);
+        QVERIFY(std::isnan(window->charts()[0].rows[1].estimate));
+        QCOMPARE(window->charts()[1].rows.size(), std::size_t{1});
+        QVERIFY(window->charts()[1].rows[0].appropriate);
+        // Picking a row shows its section's chart, drawn when first shown.
+        QCOMPARE(tabs->currentIndex(), 0);
+        view->selectRow(3);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(shownPlot(window));
+        QCOMPARE(errorBarsOf(shownPlot(window)).size(), 2);
+    }
+
+    void closesWithTheMainWindow() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        m_form->close();
+        QVERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(ResultsWindowTest)
+#include "tst_results_window.moc"
