@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// brisel-chart, run as a user runs it: the chart of a listing in each format, without a display,
+// and what it says and leaves behind when the command line, the listing or the output is bad.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "results/results.h"
+#include "resultsview/forest_plot.h"
+#include "table/convert.h"
+#include "window_probe.h"
+
+using windowProbe::readFile;
+using windowProbe::writeFile;
+
+namespace {
+
+const QString program = QStringLiteral(BRISEL_CHART);
+const QString example = QStringLiteral(BRISEL_EXAMPLES "/chipmunks.txt");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the program with no display: neither an X server, a Wayland one nor a Qt platform named.
+Run chart(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// What the results window draws for the listing at `path`.
+std::vector<brisel::resultsview::ForestChart> chartsOf(const QString& path) {
+    const std::string listing = readFile(path).toStdString();
+    return brisel::resultsview::forestCharts(
+        brisel::results::readTable(brisel::table::convertListing(listing).table),
+        brisel::results::animalsCaptured(listing));
+}
+
+}  // namespace
+
+class BriselChartTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_folder.isValid()); }
+
+    void writesEachFormatWithoutADisplay_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("PNG") << "chart.png";
+        QTest::addRow("SVG") << "chart.svg";
+        QTest::addRow("PDF") << "chart.pdf";
+        QTest::addRow("PNG, upper-case extension") << "CHART.PNG";
+    }
+
+    void writesEachFormatWithoutADisplay() {
+        QFETCH(QString, name);
+        const Run run = chart({example, "-o", path(name)});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray bytes = readFile(path(name));
+        const auto charts = chartsOf(example);
+        const QSize size = brisel::resultsview::exportSize(charts);
+        if (name.endsWith("png", Qt::CaseInsensitive)) {
+            // The picture the results window saves, byte for byte.
+            QCOMPARE(bytes, brisel::resultsview::chartFileBytes(
+                                charts, brisel::resultsview::ChartFormat::png));
+            QCOMPARE(QImage::fromData(bytes, "PNG").size(), size * 2);
+        } else if (name.endsWith("svg")) {
+            QSvgRenderer drawing(bytes);
+            QVERIFY(drawing.isValid());
+            QCOMPARE(drawing.viewBox().size(), size);
+        } else {
+            QVERIFY(bytes.startsWith("%PDF-1."));
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        }
+    }
+
+    void readsStandardInput() {
+        const Run run = chart({"-", "--output=" + path("stdin.png")}, readFile(example));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(path("stdin.png")),
+                 brisel::resultsview::chartFileBytes(chartsOf(example),
+                                                     brisel::resultsview::ChartFormat::png));
+    }
+
+    void stacksOnePanelPerModelSelectionSection() {
+        QVERIFY(writeFile(path("twice.txt"), readFile(example) + readFile(example)));
+        QCOMPARE(chartsOf(path("twice.txt")).size(), std::size_t{2});
+        QCOMPARE(chart({path("twice.txt"), "-o", path("twice.png")}).exitCode, 0);
+        QCOMPARE(chart({example, "-o", path("once.png")}).exitCode, 0);
+        const QImage twice = QImage::fromData(readFile(path("twice.png")), "PNG");
+        const QImage once = QImage::fromData(readFile(path("once.png")), "PNG");
+        QCOMPARE(twice.width(), once.width());
+        QVERIFY(twice.height() > once.height() * 3 / 2);
+    }
+
+    void aListingWithoutEstimatesGivesAnEmptyChart() {
+        QVERIFY(writeFile(path("nothing.txt"), "no estimates here\r\n"));
+        const Run run = chart({path("nothing.txt"), "-o", path("nothing.png")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!QImage::fromData(readFile(path("nothing.png")), "PNG").isNull());
+    }
+
+    void helpAndVersion() {
+        const Run help = chart({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.startsWith("Usage: brisel-chart [OPTION]... LISTING -o FILE\n"));
+        const Run version = chart({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("brisel-chart " BRISEL_VERSION "\n"));
+    }
+
+    void wrongCommandLinesExitWith2_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addRow("nothing") << QStringList{} << QByteArray("no listing given");
+        QTest::addRow("no output")
+            << QStringList{example} << QByteArray("no chart file given (-o FILE)");
+        QTest::addRow("unknown type")
+            << QStringList{example, "-o", "chart.jpg"}
+            << QByteArray("the chart file's name must end in .png, .svg or .pdf");
+        QTest::addRow("two listings") << QStringList{example, example, "-o", "chart.png"}
+                                      << QByteArray("one listing at a time");
+        QTest::addRow("two outputs") << QStringList{example, "-o", "a.png", "-o", "b.png"}
+                                     << QByteArray("-o given more than once");
+        QTest::addRow("unknown option") << QStringList{"--colour", example, "-o", "a.png"}
+                                        << QByteArray("unknown option '--colour'");
+        QTest::addRow("-o without a value") << QStringList{example, "-o"}
+                                            << QByteArray("-o needs a value");
+    }
+
+    void wrongCommandLinesExitWith2() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Run run = chart(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, "brisel-chart: " + message +
+                              "\nTry 'brisel-chart --help' for more information.\n");
+        QVERIFY(!QFileInfo::exists("chart.png") && !QFileInfo::exists("a.png"));
+    }
+
+    void badFilesExitWith1AndNameTheFile_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");  // "@" stands for the test's folder
+        QTest::addRow("missing listing") << "@/none.txt" << "@/none.png"
+                                         << "cannot read @/none.txt: No such file or directory";
+        QTest::addRow("listing is a folder") << "@" << "@/folder.png"
+                                             << "cannot read @: Is a directory";
+        QTest::addRow("missing output folder")
+            << example << "@/missing/chart.png"
+            << "cannot write @/missing/chart.png: No such file or directory";
+    }
+
+    void badFilesExitWith1AndNameTheFile() {
+        QFETCH(QString, listing);
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        listing.replace('@', m_folder.path());
+        output.replace('@', m_folder.path());
+        message.replace('@', m_folder.path());
+        const QStringList before = QDir(m_folder.path()).entryList();
+        const Run run = chart({listing, "-o", output});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err), "brisel-chart: " + message + "\n");
+        QCOMPARE(QDir(m_folder.path()).entryList(), before);
+    }
+
+    void aFailedWriteKeepsTheOldChart() {
+        // A link to a full device is written in place, and the write fails.
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path("full.svg")));
+        const Run run = chart({example, "-o", path("full.svg")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "brisel-chart: cannot write " + path("full.svg") + ": No space left on device\n");
+        QVERIFY(QFileInfo(path("full.svg")).isSymLink());
+        // A chart replaced by a good run holds the new chart only.
+        QVERIFY(writeFile(path("old.png"), QByteArray(1 << 20, 'x')));
+        QCOMPARE(chart({example, "-o", path("old.png")}).exitCode, 0);
+        QVERIFY(readFile(path("old.png")).startsWith("\x89PNG"));
+        QVERIFY(readFile(path("old.png")).size() < (1 << 20));
+    }
+};
+
+QTEST_MAIN(BriselChartTest)
+#include "tst_brisel_chart.moc"
