@@ -4,6 +4,8 @@
 // meanwhile, the time a key typed in the middle of the listing takes, and the process's peak
 // memory. The peak counts from the start of the process, so each size is meant to run in a
 // process of its own: window_bench --benchmark_filter=Window/50MB
+// Also how long "Chart and Export" takes to show the results window of a table of 1,000
+// estimate rows, and to build it again when it is raised.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,9 +20,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "briselmain.h"
 #include "listings.h"
+#include "table/convert.h"
 
 namespace {
 
@@ -180,6 +185,67 @@ void BM_Window(benchmark::State& state, std::size_t megabytes) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// A table of exactly `rows` estimate rows, cut from the table of a realistic listing, and that
+// listing.
+std::pair<std::string, std::string> tableOfRows(int rows) {
+    for (std::size_t bytes = std::size_t{1} << 20;; bytes *= 2) {
+        std::string listing = brisel::bench::realisticListing(bytes);
+        const std::string table = brisel::table::convertListing(listing).table;
+        int seen = 0;
+        bool belowHeader = false;
+        for (std::size_t start = 0; start < table.size();) {
+            const std::size_t lineEnd = table.find("\r\n", start);
+            if (lineEnd == std::string::npos) break;
+            const std::size_t end = lineEnd + 2;
+            const std::string_view line(table.data() + start, end - start);
+            if (line.starts_with("Model\tN\t")) {
+                belowHeader = true;
+            } else if (line.starts_with("-----")) {
+                belowHeader = false;
+            } else if (belowHeader && ++seen == rows) {
+                return {table.substr(0, end), std::move(listing)};
+            }
+            start = end;
+        }
+    }
+}
+
+void BM_ResultsWindow(benchmark::State& state, int rows) {
+    const auto [table, listing] = tableOfRows(rows);
+    Form1->M_CapOut->Lines->setText(listing);
+    Form1->M_Table->Lines->setText(table);
+    Form1->B_Results->setEnabled(true);
+    settle();
+    double open = 0, reopen = 0;
+    const MessageBoxCloser messages;
+    QWidget* window = nullptr;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        Form1->B_Results->click();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("ResultsWindow")) window = widget;
+        if (!window || !QTest::qWaitForWindowExposed(window)) break;
+        settle();
+        open = secondsBetween(start, Clock::now());
+
+        // Raised again, it is built anew from the table area.
+        start = Clock::now();
+        Form1->B_Results->click();
+        settle();
+        reopen = secondsBetween(start, Clock::now());
+        state.SetIterationTime(open);
+    }
+    if (!window) {
+        state.SkipWithError("the results window did not show");
+    } else if (!messages.text().isEmpty()) {
+        state.SkipWithError(messages.text().toStdString().c_str());
+    }
+    state.counters["rows"] = rows;
+    state.counters["open_s"] = open;
+    state.counters["rebuild_s"] = reopen;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +277,10 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_ResultsWindow/1000rows", BM_ResultsWindow, 1000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -141,6 +141,8 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(false);
+    // Widths from the first rows: a long table is not measured whole.
+    m_table->horizontalHeader()->setResizeContentsPrecision(100);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showChartOfRow(current.row()); });
 
@@ -148,11 +150,23 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_summary->setObjectName(QStringLiteral("summary"));
     m_summary->setWordWrap(true);
 
-    m_chartTabs = new QTabWidget;
+    // One plot shows the chart of the tab chosen; a table of many sections makes many tabs,
+    // and each is drawn only when chosen. The tabs show only when there are two or more.
+    m_chartTabs = new QTabBar;
     m_chartTabs->setObjectName(QStringLiteral("chartTabs"));
-    m_chartTabs->setTabBarAutoHide(true);
     m_chartTabs->setDocumentMode(true);
-    connect(m_chartTabs, &QTabWidget::currentChanged, this, [this](int tab) { showChart(tab); });
+    m_chartTabs->setExpanding(false);
+    m_chartTabs->setUsesScrollButtons(true);
+    connect(m_chartTabs, &QTabBar::currentChanged, this, [this](int tab) { showChart(tab); });
+    m_plot = new QCustomPlot;
+    m_plot->setObjectName(QStringLiteral("forestPlot"));
+    m_plot->setMinimumSize(360, 220);
+    auto* chartPart = new QWidget;
+    auto* chartLayout = new QVBoxLayout(chartPart);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(0);
+    chartLayout->addWidget(m_chartTabs);
+    chartLayout->addWidget(m_plot, 1);
 
     auto* tablePart = new QWidget;
     auto* tableLayout = new QVBoxLayout(tablePart);
@@ -163,7 +177,7 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_splitter = new QSplitter(Qt::Vertical);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_splitter->addWidget(tablePart);
-    m_splitter->addWidget(m_chartTabs);
+    m_splitter->addWidget(chartPart);
     // Growing the window grows the chart.
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -223,25 +237,24 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
         if (!m_results.rows[row].parsed)
             m_table->setSpan(static_cast<int>(row), 0, 1, static_cast<int>(columnTitles.size()));
     }
-    // Widths from the first rows: a long table is not measured whole.
     m_table->resizeColumnsToContents();
     m_summary->setText(summary());
 
-    // Each tab's plot is drawn when the tab is first shown.
+    // A hidden bar lays its tabs out once, when shown, instead of once per tab added.
+    m_chartTabs->setVisible(false);
     m_chartTabs->blockSignals(true);
-    while (m_chartTabs->count() > 0) {
-        QWidget* page = m_chartTabs->widget(0);
-        m_chartTabs->removeTab(0);
-        delete page;
-    }
-    for (const ForestChart& chart : m_charts) {
-        auto* page = new QWidget;
-        auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(0, 0, 0, 0);
-        m_chartTabs->addTab(page, chart.name);
+    const int chartCount = static_cast<int>(m_charts.size());
+    while (m_chartTabs->count() > chartCount) m_chartTabs->removeTab(m_chartTabs->count() - 1);
+    for (int tab = 0; tab < chartCount; ++tab) {
+        if (tab < m_chartTabs->count()) {
+            m_chartTabs->setTabText(tab, m_charts[static_cast<std::size_t>(tab)].name);
+        } else {
+            m_chartTabs->addTab(m_charts[static_cast<std::size_t>(tab)].name);
+        }
     }
     m_chartTabs->setCurrentIndex(shownTab >= 0 && shownTab < m_chartTabs->count() ? shownTab : 0);
     m_chartTabs->blockSignals(false);
+    m_chartTabs->setVisible(chartCount > 1);
     showChart(m_chartTabs->currentIndex());
     if (!m_partsSized) sizeParts();
 }
@@ -283,15 +296,10 @@ QString ResultsWindow::summary() const {
 }
 
 void ResultsWindow::showChart(int tab) {
-    if (tab < 0 || tab >= m_chartTabs->count()) return;
-    QWidget* page = m_chartTabs->widget(tab);
-    if (page->findChild<QCustomPlot*>()) return;
-    auto* plot = new QCustomPlot;
-    plot->setObjectName(QStringLiteral("forestPlot"));
-    plot->setMinimumSize(360, 220);
-    drawForestPlot(*plot, std::span(&m_charts[static_cast<std::size_t>(tab)], 1));
-    page->layout()->addWidget(plot);
-    plot->replot();
+    if (tab < 0 || tab >= static_cast<int>(m_charts.size())) return;
+    drawForestPlot(*m_plot, std::span(&m_charts[static_cast<std::size_t>(tab)], 1));
+    // Drawn once the window has its size.
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ResultsWindow::showChartOfRow(int tableRow) {

@@ -15,7 +15,7 @@ class QCustomPlot;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QTabWidget;
+class QTabBar;
 class QTableView;
 
 namespace brisel::resultsview {
@@ -88,7 +88,8 @@ private:
     EstimatesModel* m_model;
     QTableView* m_table;
     QLabel* m_summary;
-    QTabWidget* m_chartTabs;
+    QTabBar* m_chartTabs;
+    QCustomPlot* m_plot;
     QSplitter* m_splitter;
     bool m_partsSized = false;
 };

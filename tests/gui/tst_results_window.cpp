@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,11 +175,9 @@ bool rightAligned(const QAbstractItemModel* model, int row, int column) {
     return (alignment.value<Qt::Alignment>() & Qt::AlignRight) != 0;
 }
 
-// The plot of the tab shown.
+// The plot, showing the chart of the tab chosen.
 QCustomPlot* shownPlot(const ResultsWindow* window) {
-    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("chartTabs"));
-    return tabs && tabs->currentWidget() ? tabs->currentWidget()->findChild<QCustomPlot*>()
-                                         : nullptr;
+    return window->findChild<QCustomPlot*>(QStringLiteral("forestPlot"));
 }
 
 // The error bars of a plot, thickest pen first: the confidence intervals, then the likelihood
@@ -743,7 +742,7 @@ private Q_SLOTS:
         QCOMPARE(displayed(rows, 2, 0, Qt::ToolTipRole),
                  QStringLiteral("Not an estimate row of seven cells: shown as the table holds it"));
         // Each section's rows in a chart of their own.
-        auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("chartTabs"));
+        auto* tabs = window->findChild<QTabBar*>(QStringLiteral("chartTabs"));
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(tabs->tabText(0), QStringLiteral("Model selection 1"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Model selection 2"));
@@ -753,12 +752,18 @@ private Q_SLOTS:
         QVERIFY(std::isnan(window->charts()[0].rows[1].estimate));
         QCOMPARE(window->charts()[1].rows.size(), std::size_t{1});
         QVERIFY(window->charts()[1].rows[0].appropriate);
-        // Picking a row shows its section's chart, drawn when first shown.
+        QVERIFY(tabs->isVisible());
+        // Picking a row shows its section's chart.
         QCOMPARE(tabs->currentIndex(), 0);
+        // An interval whose N is text still stands where its bounds say.
+        QCOMPARE(intervalsOf(errorBarsOf(shownPlot(window))[0]),
+                 QStringList({"0: 90 to 110", "1: 100 to 140"}));
         view->selectRow(3);
         QCOMPARE(tabs->currentIndex(), 1);
-        QVERIFY(shownPlot(window));
-        QCOMPARE(errorBarsOf(shownPlot(window)).size(), 2);
+        const QList<QCPErrorBars*> bars = errorBarsOf(shownPlot(window));
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(intervalsOf(bars[0]), QStringList{"0: 280 to 320"});
+        QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 279 to 321"});
     }
 
     void closesWithTheMainWindow() {
