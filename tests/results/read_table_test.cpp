@@ -498,5 +498,47 @@ TEST(ReadTableTest, GeneratedListings) {
     EXPECT_GT(numbers, 1000);
 }
 
+// Tables cut and pasted together at random from the pieces a table is made of: no crash, no line
+// lost, every row pointing at a section that exists.
+TEST(ReadTableTest, TablesPastedTogether) {
+    const std::vector<std::string> pieces = {separator,
+                                             std::string(12, '-'),
+                                             header,
+                                             " Model selection criteria.",
+                                             "",
+                                             " Model          \tM(o)   \tM(th)",
+                                             " Criteria       \t0.5    \t1.00",
+                                             " Appropriate model probably is M(th)",
+                                             "M(th) of Chao\t218 \t13.5\t198 \t252\t197 \t249",
+                                             "M(o)\t1\t2",
+                                             "\t\t\t\t\t\t",
+                                             "M(\t)\tM(x\t\t\t\t",
+                                             "\xe9\x80\t-\t+\t.\te\t1e\t",
+                                             "   ",
+                                             "\t"};
+    const std::vector<std::string> breaks = {"\r\n", "\n", "\r"};
+    std::mt19937 rng(2718);
+    for (int round = 0; round < 3000; ++round) {
+        std::string table;
+        const int lines = static_cast<int>(rng() % 40);
+        for (int i = 0; i < lines; ++i) {
+            table += pieces[rng() % pieces.size()];
+            if (i + 1 < lines || rng() % 2) table += breaks[rng() % breaks.size()];
+        }
+        SCOPED_TRACE(testing::PrintToString(table));
+        const Results results = readTable(table);
+        expectNoLineLost(table, results);
+        for (const EstimateRow& row : results.rows) {
+            ASSERT_GE(row.section, -1);
+            ASSERT_LT(row.section, static_cast<int>(results.sections.size()));
+            if (row.appropriate) {
+                EXPECT_EQ(firstModelName(row.label),
+                          results.sections[static_cast<std::size_t>(row.section)].appropriateModel);
+            }
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 }  // namespace
 }  // namespace brisel::results
