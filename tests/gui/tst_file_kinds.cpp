@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are no plain files, chosen in the real window's Load File and Save Table dialogs:
-// a FIFO or a socket would keep the window waiting for another program, so both commands refuse
-// it at once with their usual message; devices that answer at once work as files do.
+// a FIFO, a socket or a terminal on which nobody types would keep the window waiting for another
+// program, so both commands refuse it at once with their usual message; devices that answer at
+// once work as files do.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,19 +53,22 @@ private:
     QElapsedTimer m_clock;
 };
 
-// Should the window wait on a FIFO after all, this closes the test's own hold on one and opens
-// both ends of each for a moment, again and again after the first two seconds, so that the test
-// fails instead of hanging.
-class FifoRelease {
+// Should the window wait after all, this closes the test's own hold on a FIFO, opens both ends
+// of each FIFO for a moment and types a line on the terminal, again and again after the first
+// two seconds, so that the test fails instead of hanging.
+class Release {
 public:
-    FifoRelease(QList<QByteArray> fifos, std::atomic<int>& holder)
-        : m_fifos(std::move(fifos)), m_holder(holder), m_thread([this] { run(); }) {}
-    ~FifoRelease() {
+    Release(QList<QByteArray> fifos, std::atomic<int>& holder, int terminal)
+        : m_fifos(std::move(fifos)),
+          m_holder(holder),
+          m_terminal(terminal),
+          m_thread([this] { run(); }) {}
+    ~Release() {
         m_stop = true;
         m_thread.join();
     }
-    FifoRelease(const FifoRelease&) = delete;
-    FifoRelease& operator=(const FifoRelease&) = delete;
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
 
 private:
     void run() {
@@ -78,11 +82,13 @@ private:
                 const int fd = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
                 if (fd >= 0) ::close(fd);
             }
+            if (::write(m_terminal, "\n", 1) != 1) continue;
         }
     }
 
     QList<QByteArray> m_fifos;
     std::atomic<int>& m_holder;
+    int m_terminal;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
 };
@@ -97,12 +103,14 @@ private:
     std::unique_ptr<TForm1> m_form;
     QTemporaryDir m_folder;
     std::atomic<int> m_heldFifo = -1;
+    int m_terminal = -1;  // the other end of a terminal on which nobody types
+    QString m_terminalName;
 
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
-    FifoRelease releaseFifos() {
-        return FifoRelease({QFile::encodeName(path("pipe")), QFile::encodeName(path("held-pipe"))},
-                           m_heldFifo);
+    Release releaseWaiters() {
+        return Release({QFile::encodeName(path("pipe")), QFile::encodeName(path("held-pipe"))},
+                       m_heldFifo, m_terminal);
     }
 
     // A built table, so that a failed load shows that it keeps the table and the log.
@@ -134,7 +142,13 @@ private Q_SLOTS:
         std::strncpy(address.sun_path, socketName.constData(), sizeof address.sun_path - 1);
         QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
         ::close(listener);
+        m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(m_terminal >= 0);
+        QVERIFY(::grantpt(m_terminal) == 0 && ::unlockpt(m_terminal) == 0);
+        m_terminalName = QFile::decodeName(::ptsname(m_terminal));
     }
+
+    void cleanupTestCase() { ::close(m_terminal); }
 
     void init() {
         // Another program holds this FIFO open at both ends, so opening it would not wait, but
@@ -159,6 +173,7 @@ private Q_SLOTS:
         QTest::addRow("a FIFO another program holds open") << path("held-pipe") << refused;
         QTest::addRow("a link to a FIFO") << path("link-to-pipe") << refused;
         QTest::addRow("a socket") << path("socket") << refused;
+        QTest::addRow("a terminal on which nobody types") << m_terminalName << refused;
         QTest::addRow("/dev/null, empty") << "/dev/null" << QString();
         QTest::addRow("/dev/zero, cut at its first NUL") << "/dev/zero" << QString();
     }
@@ -169,7 +184,7 @@ private Q_SLOTS:
         buildTable();
         const QByteArray table = bytesOf(m_form->M_Table);
         const QByteArray log = bytesOf(m_form->M_Log);
-        const FifoRelease release = releaseFifos();
+        const Release release = releaseWaiters();
         const DialogClosedClock clock;
         MessageBoxWatcher boxes;
         dialogDriver::typeIntoFileDialog(file);
@@ -200,6 +215,7 @@ private Q_SLOTS:
         QTest::addRow("a FIFO another program holds open") << path("held-pipe") << refused;
         QTest::addRow("a link to a FIFO") << path("link-to-pipe") << refused;
         QTest::addRow("a socket") << path("socket") << refused;
+        QTest::addRow("a terminal") << m_terminalName << QString();
         QTest::addRow("/dev/null") << "/dev/null" << QString();
         QTest::addRow("/dev/zero") << "/dev/zero" << QString();
     }
@@ -210,7 +226,7 @@ private Q_SLOTS:
         buildTable();
         const QByteArray table = bytesOf(m_form->M_Table);
         const QFileInfo before(file);
-        const FifoRelease release = releaseFifos();
+        const Release release = releaseWaiters();
         const DialogClosedClock clock;
         MessageBoxWatcher boxes;
         dialogDriver::typeIntoFileDialog(file);
