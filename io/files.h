@@ -54,10 +54,15 @@ public:
 
     /// Reads up to `buffer.size()` bytes; 0 only at the end. Throws FileError(cannotRead), or
     /// FileError(changedWhileReading) when a regular file ends before the size it had when
-    /// opened or is replaced meanwhile.
+    /// opened or is replaced meanwhile; with Waiting::refuse, FileError(cannotOpen) for a device
+    /// that has nothing to give at once (a terminal).
     std::size_t read(std::span<char> buffer);
     /// The size of a regular file when it was opened; none for pipes, devices and standard input.
     std::optional<std::uint64_t> size() const;
+    /// Starts reading a regular file again at its first byte; the checks of `read` then hold
+    /// for the new pass, against the size at opening. Throws FileError(cannotRead) for a file
+    /// that cannot be read twice (a pipe, a device, standard input).
+    void rewind();
 
 private:
     struct State;
@@ -82,7 +87,8 @@ public:
     /// Abandons an unfinished output: the old file stays as it was.
     ~OutputFile();
 
-    /// Throws FileError(cannotWrite).
+    /// Throws FileError(cannotWrite); with Waiting::refuse, FileError(cannotCreate) for a device
+    /// that takes nothing more at once.
     void write(std::string_view bytes);
     /// Puts every byte on disk and in place. Throws FileError(cannotWrite).
     void finish();
@@ -91,6 +97,11 @@ private:
     struct State;
     explicit OutputFile(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
+
+    // Writes bytes already in memory straight into a file that is written in place, with no
+    // copy on the side.
+    friend void saveFile(const std::filesystem::path& path, std::string_view bytes,
+                         Waiting waiting);
 };
 
 /// Writes `bytes` as the whole new content of `path`, safely as OutputFile does.
