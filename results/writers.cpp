@@ -224,7 +224,7 @@ template <typename Write>
 void forEachEstimateRow(const std::vector<NamedResults>& runs, Write&& write) {
     std::array<Cell, estimateTitles.size()> cells;
     for (const NamedResults& run : runs) {
-        std::string listing = listingText(run.listing);
+        const std::string listing = listingText(run.listing);
         Cell listingCell = textCell(listing);
         listingCell.windows1252 = false;
         for (const EstimateRow& row : run.results.rows) {
@@ -232,8 +232,9 @@ void forEachEstimateRow(const std::vector<NamedResults>& runs, Write&& write) {
             cells[0] = listingCell;
             if (row.parsed) {
                 cells[1] = textCell(row.label);
-                for (std::size_t i = 0; i < fieldCount; ++i)
+                for (std::size_t i = 0; i < fieldCount; ++i) {
                     cells[2 + i] = fieldCell(row.fields[i]);
+                }
                 cells[8] = booleanCell(isAppropriate(run.results, row));
             } else {
                 cells[1] = textCell(row.line);

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <regex>
 
 #include "listing_generator.h"
 #include "results/results.h"
@@ -434,12 +433,32 @@ TEST(ReadTableTest, AnimalsCaptured) {
     EXPECT_EQ(animalsCaptured(fileBytes(BRISEL_TEST_DATA "/voles-noisy.txt")), 187);
 }
 
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The number rule said another way: a mantissa of digits with at most one point among them, and
+// an exponent of digits, each with an optional sign.
+bool isPlainNumber(std::string_view cell) {
+    const std::size_t first = cell.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    std::string_view number = cell.substr(first, cell.find_last_not_of(" \t") + 1 - first);
+    auto withoutSign = [](std::string_view part) {
+        return part.starts_with('+') || part.starts_with('-') ? part.substr(1) : part;
+    };
+    const std::size_t e = number.find_first_of("eE");
+    if (e != std::string_view::npos && !allDigits(withoutSign(number.substr(e + 1)))) return false;
+    std::string mantissa(withoutSign(number.substr(0, e)));
+    if (const std::size_t point = mantissa.find('.'); point != std::string::npos) {
+        mantissa.erase(point, 1);
+    }
+    return allDigits(mantissa);
+}
+
 // On generated listings, every field of every row of seven cells is the table's own cell, and it
-// is a number exactly when an independent pattern says it is a plain decimal number, with the
+// is a number exactly when the rule said another way calls it a plain decimal number, with the
 // value that the C library reads from it.
 TEST(ReadTableTest, GeneratedListings) {
-    const std::regex plainNumber(
-        R"([ \t]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t]*)");
     std::mt19937 rng(91215);
     int numbers = 0;
     for (int round = 0; round < 400; ++round) {
@@ -466,7 +485,7 @@ TEST(ReadTableTest, GeneratedListings) {
                 const bool blank = cell.find_first_not_of(" \t") == std::string::npos;
                 if (blank) {
                     EXPECT_EQ(field.kind, Field::Kind::empty) << cell;
-                } else if (std::regex_match(cell, plainNumber)) {
+                } else if (isPlainNumber(cell)) {
                     ASSERT_EQ(field.kind, Field::Kind::number) << cell;
                     EXPECT_EQ(field.value, std::strtod(cell.c_str(), nullptr)) << cell;
                     ++numbers;
@@ -477,6 +496,48 @@ TEST(ReadTableTest, GeneratedListings) {
         }
     }
     EXPECT_GT(numbers, 1000);
+}
+
+// Tables cut and pasted together at random from the pieces a table is made of: no crash, no line
+// lost, every row pointing at a section that exists.
+TEST(ReadTableTest, TablesPastedTogether) {
+    const std::vector<std::string> pieces = {separator,
+                                             std::string(12, '-'),
+                                             header,
+                                             " Model selection criteria.",
+                                             "",
+                                             " Model          \tM(o)   \tM(th)",
+                                             " Criteria       \t0.5    \t1.00",
+                                             " Appropriate model probably is M(th)",
+                                             "M(th) of Chao\t218 \t13.5\t198 \t252\t197 \t249",
+                                             "M(o)\t1\t2",
+                                             "\t\t\t\t\t\t",
+                                             "M(\t)\tM(x\t\t\t\t",
+                                             "\xe9\x80\t-\t+\t.\te\t1e\t",
+                                             "   ",
+                                             "\t"};
+    const std::vector<std::string> breaks = {"\r\n", "\n", "\r"};
+    std::mt19937 rng(2718);
+    for (int round = 0; round < 3000; ++round) {
+        std::string table;
+        const int lines = static_cast<int>(rng() % 40);
+        for (int i = 0; i < lines; ++i) {
+            table += pieces[rng() % pieces.size()];
+            if (i + 1 < lines || rng() % 2) table += breaks[rng() % breaks.size()];
+        }
+        SCOPED_TRACE(testing::PrintToString(table));
+        const Results results = readTable(table);
+        expectNoLineLost(table, results);
+        for (const EstimateRow& row : results.rows) {
+            ASSERT_GE(row.section, -1);
+            ASSERT_LT(row.section, static_cast<int>(results.sections.size()));
+            if (row.appropriate) {
+                EXPECT_EQ(firstModelName(row.label),
+                          results.sections[static_cast<std::size_t>(row.section)].appropriateModel);
+            }
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
 }
 
 }  // namespace
