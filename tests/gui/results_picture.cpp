@@ -51,6 +51,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the results window did not show\n");
         return 1;
     }
+    // As the window stands before the user clicks into it: no cell outlined.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     QTest::qWait(300);
     if (!results->grab().save(windowPicture)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(windowPicture));
