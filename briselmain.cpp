@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "resultsview/results_window.h"
-
 #include "table/line_list.h"
 #include "table/scan.h"
 

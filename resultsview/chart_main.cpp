@@ -116,9 +116,9 @@ std::string readListing(const std::string& name) {
 
 void writeChart(const std::string& name, const QByteArray& bytes) {
     try {
-        brisel::io::saveFile(name,
-                             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                             brisel::io::Waiting::allow);
+        brisel::io::saveFile(
+            name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            brisel::io::Waiting::allow);
     } catch (const brisel::io::FileError& error) {
         throw FailedFile("cannot write " + name + ": " + error.reason());
     }
@@ -167,9 +167,9 @@ int main(int argc, char** argv) {
         const std::string bytes = readListing(options.listing);
         const std::string_view listing = brisel::table::cutAtNul(bytes);
         const auto conversion = brisel::table::convertListing(listing);
-        const auto charts = brisel::resultsview::forestCharts(
-            brisel::results::readTable(conversion.table),
-            brisel::results::animalsCaptured(listing));
+        const auto charts =
+            brisel::resultsview::forestCharts(brisel::results::readTable(conversion.table),
+                                              brisel::results::animalsCaptured(listing));
         const auto format =
             *brisel::resultsview::chartFormatOf(QFile::decodeName(options.output.c_str()));
         QByteArray chart;

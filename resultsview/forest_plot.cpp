@@ -25,11 +25,11 @@ constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 // Okabe and Ito's colours, told apart with every common colour-vision deficiency. Each mark
 // also differs in shape, width or place, and in lightness, so that a greyscale print keeps
 // them apart.
-const QColor estimateColor(0x00, 0x00, 0x00);       // black
-const QColor confidenceColor(0x00, 0x72, 0xB2);     // blue
-const QColor likelihoodColor(0x00, 0x9E, 0x73);     // bluish green
-const QColor appropriateColor(0xD5, 0x5E, 0x00);    // vermillion
-const QColor bandColor(0xF0, 0xE4, 0x42, 110);      // yellow, light
+const QColor estimateColor(0x00, 0x00, 0x00);     // black
+const QColor confidenceColor(0x00, 0x72, 0xB2);   // blue
+const QColor likelihoodColor(0x00, 0x9E, 0x73);   // bluish green
+const QColor appropriateColor(0xD5, 0x5E, 0x00);  // vermillion
+const QColor bandColor(0xF0, 0xE4, 0x42, 110);    // yellow, light
 const QColor referenceColor(0x44, 0x44, 0x44);
 const QColor gridColor(0xD9, 0xD9, 0xD9);
 const QColor textColor(0x20, 0x20, 0x20);

@@ -30,8 +30,8 @@ struct ForestRow {
 
 /// One chart: the estimate rows of one model-selection section, or the rows above any section.
 struct ForestChart {
-    QString name;      ///< "Model selection 1", ...; "Estimates" for rows above any section
-    QString heading;   ///< e.g. "Appropriate model: M(th)"; empty when the section names none
+    QString name;     ///< "Model selection 1", ...; "Estimates" for rows above any section
+    QString heading;  ///< e.g. "Appropriate model: M(th)"; empty when the section names none
     std::vector<ForestRow> rows;
     std::optional<double> animalsCaptured;  ///< M(t+1), the reference line
 };

@@ -36,9 +36,12 @@ using results::EstimateRow;
 using results::Field;
 
 const QStringList columnTitles = {
-    QStringLiteral("Model"),           QStringLiteral("N"),
-    QStringLiteral("SE"),              QStringLiteral("95% CI lower"),
-    QStringLiteral("95% CI upper"),    QStringLiteral("Likelihood lower"),
+    QStringLiteral("Model"),
+    QStringLiteral("N"),
+    QStringLiteral("SE"),
+    QStringLiteral("95% CI lower"),
+    QStringLiteral("95% CI upper"),
+    QStringLiteral("Likelihood lower"),
     QStringLiteral("Likelihood upper"),
 };
 
@@ -185,12 +188,11 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton(QStringLiteral("saveWorkbookButton"),
-                                 QStringLiteral("Save Workbook..."),
-                                 &ResultsWindow::saveWorkbook));
+                                 QStringLiteral("Save Workbook..."), &ResultsWindow::saveWorkbook));
     buttons->addWidget(addButton(QStringLiteral("saveCsvButton"), QStringLiteral("Save CSV..."),
                                  &ResultsWindow::saveCsv));
-    buttons->addWidget(addButton(QStringLiteral("saveChartButton"),
-                                 QStringLiteral("Save Chart..."), &ResultsWindow::saveChart));
+    buttons->addWidget(addButton(QStringLiteral("saveChartButton"), QStringLiteral("Save Chart..."),
+                                 &ResultsWindow::saveChart));
     buttons->addWidget(addButton(QStringLiteral("copyChartButton"), QStringLiteral("Copy Chart"),
                                  &ResultsWindow::copyChart));
     buttons->addStretch();
@@ -263,10 +265,10 @@ void ResultsWindow::sizeParts() {
     // The table gets room for its rows, up to a dozen; the chart takes the rest.
     m_partsSized = true;
     const int rows = std::clamp(m_model->rowCount(), 3, 12);
-    const int table = m_table->horizontalHeader()->sizeHint().height() +
-                      rows * m_table->verticalHeader()->defaultSectionSize() +
-                      2 * m_table->frameWidth() + m_table->horizontalScrollBar()->sizeHint().height() +
-                      m_summary->sizeHint().height() + 8;
+    const int table =
+        m_table->horizontalHeader()->sizeHint().height() +
+        rows * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth() +
+        m_table->horizontalScrollBar()->sizeHint().height() + m_summary->sizeHint().height() + 8;
     const int total = std::max(m_splitter->height(), height() - 60);
     m_splitter->setSizes({table, std::max(total - table, 240)});
 }
@@ -290,8 +292,9 @@ QString ResultsWindow::summary() const {
                        .arg(sections == 1 ? QStringLiteral("section") : QStringLiteral("sections"));
     if (appropriate) text += QStringLiteral(" Bold: the appropriate model.");
     if (asWritten)
-        text += QStringLiteral(" Italic on a tinted ground: not a number or not an estimate row, "
-                               "shown as the table holds it.");
+        text += QStringLiteral(
+            " Italic on a tinted ground: not a number or not an estimate row, "
+            "shown as the table holds it.");
     return text;
 }
 
@@ -344,14 +347,14 @@ QString ResultsWindow::askFileName(const QString& name, const QString& title,
         return star < 0 ? QString() : filter.mid(star + 2).chopped(1);
     };
     dialog.setDefaultSuffix(suffixOf(filters.first()));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, suffixOf](const QString& filter) {
-                dialog.setDefaultSuffix(suffixOf(filter));
-            });
+    connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     if (!m_folder.isEmpty()) dialog.setDirectory(m_folder);
     dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    if (chosenFilter) *chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    if (chosenFilter)
+        *chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     const QString path = dialog.selectedFiles().first();
     m_folder = QFileInfo(path).absolutePath();
     return path;
@@ -371,9 +374,9 @@ void ResultsWindow::saveBytes(const QString& path, std::string_view bytes) {
 }
 
 void ResultsWindow::saveWorkbook() {
-    const QString path =
-        askFileName(QStringLiteral("saveWorkbookDialog"), QStringLiteral("Save Workbook"),
-                    {QStringLiteral("Excel workbook (*.xlsx)")}, suggestedName(QStringLiteral(".xlsx")));
+    const QString path = askFileName(
+        QStringLiteral("saveWorkbookDialog"), QStringLiteral("Save Workbook"),
+        {QStringLiteral("Excel workbook (*.xlsx)")}, suggestedName(QStringLiteral(".xlsx")));
     if (path.isEmpty()) return;
     const std::string bytes =
         results::workbookBytes({results::NamedResults{m_listingName.toStdString(), m_results}});
@@ -381,10 +384,9 @@ void ResultsWindow::saveWorkbook() {
 }
 
 void ResultsWindow::saveCsv() {
-    const QString path =
-        askFileName(QStringLiteral("saveCsvDialog"), QStringLiteral("Save CSV"),
-                    {QStringLiteral("CSV, comma-separated values (*.csv)")},
-                    suggestedName(QStringLiteral(".csv")));
+    const QString path = askFileName(QStringLiteral("saveCsvDialog"), QStringLiteral("Save CSV"),
+                                     {QStringLiteral("CSV, comma-separated values (*.csv)")},
+                                     suggestedName(QStringLiteral(".csv")));
     if (path.isEmpty()) return;
     const std::string bytes =
         results::csvBytes({results::NamedResults{m_listingName.toStdString(), m_results}});
@@ -399,13 +401,13 @@ void ResultsWindow::saveChart() {
         QStringLiteral("SVG drawing (*.svg)"),
         QStringLiteral("PDF document (*.pdf)"),
     };
-    const QString suffix = m_charts.size() > 1
-                               ? QStringLiteral("-chart-%1.png").arg(m_chartTabs->currentIndex() + 1)
-                               : QStringLiteral("-chart.png");
+    const QString suffix =
+        m_charts.size() > 1 ? QStringLiteral("-chart-%1.png").arg(m_chartTabs->currentIndex() + 1)
+                            : QStringLiteral("-chart.png");
     int chosen = 0;
-    const QString path = askFileName(QStringLiteral("saveChartDialog"),
-                                     QStringLiteral("Save Chart"), filters,
-                                     suggestedName(suffix), &chosen);
+    const QString path =
+        askFileName(QStringLiteral("saveChartDialog"), QStringLiteral("Save Chart"), filters,
+                    suggestedName(suffix), &chosen);
     if (path.isEmpty()) return;
     // The name's own extension wins, so that a file called .svg holds SVG; a name without one
     // of the three takes the type chosen in the list.

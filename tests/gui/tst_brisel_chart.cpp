@@ -145,8 +145,8 @@ private Q_SLOTS:
                                      << QByteArray("-o given more than once");
         QTest::addRow("unknown option") << QStringList{"--colour", example, "-o", "a.png"}
                                         << QByteArray("unknown option '--colour'");
-        QTest::addRow("-o without a value") << QStringList{example, "-o"}
-                                            << QByteArray("-o needs a value");
+        QTest::addRow("-o without a value")
+            << QStringList{example, "-o"} << QByteArray("-o needs a value");
     }
 
     void wrongCommandLinesExitWith2() {
@@ -163,9 +163,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("listing");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("message");  // "@" stands for the test's folder
-        QTest::addRow("missing listing") << "@/none.txt" << "@/none.png"
+        QTest::addRow("missing listing") << "@/none.txt"
+                                         << "@/none.png"
                                          << "cannot read @/none.txt: No such file or directory";
-        QTest::addRow("listing is a folder") << "@" << "@/folder.png"
+        QTest::addRow("listing is a folder") << "@"
+                                             << "@/folder.png"
                                              << "cannot read @: Is a directory";
         QTest::addRow("missing output folder")
             << example << "@/missing/chart.png"

@@ -231,9 +231,9 @@ private Q_SLOTS:
                            "Memo1",    "Button1", "Memo2",      "M_CapOut"};
         QTest::addRow("with a table built")
             << QStringList{"load", "create"}
-            << QStringList{"M_CapOut", "M_Table", "B_LoadFile", "B_SaveTable",
-                           "B_Results", "M_Log", "B_CopyClip", "B_Paste",
-                           "Memo1", "Button1", "Memo2", "M_CapOut"};
+            << QStringList{"M_CapOut",  "M_Table", "B_LoadFile", "B_SaveTable",
+                           "B_Results", "M_Log",   "B_CopyClip", "B_Paste",
+                           "Memo1",     "Button1", "Memo2",      "M_CapOut"};
     }
 
     void tabVisitsTheControlsInOrder() {

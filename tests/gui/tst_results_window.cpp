@@ -53,7 +53,8 @@ QList<QStringList> estimateRowsOf(const QByteArray& table) {
             belowHeader = true;
         } else if (belowHeader && line.count('\t') == 6) {
             QStringList cells;
-            for (const QByteArray& cell : line.split('\t')) cells << QString::fromLatin1(cell).trimmed();
+            for (const QByteArray& cell : line.split('\t'))
+                cells << QString::fromLatin1(cell).trimmed();
             rows << cells;
         }
     }
@@ -162,7 +163,8 @@ void chooseTypeAndName(int filter, const QString& name) {
     });
 }
 
-QString displayed(const QAbstractItemModel* model, int row, int column, int role = Qt::DisplayRole) {
+QString displayed(const QAbstractItemModel* model, int row, int column,
+                  int role = Qt::DisplayRole) {
     return model->data(model->index(row, column), role).toString();
 }
 
@@ -471,19 +473,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("format");
-        QTest::addRow("workbook") << "saveWorkbookButton" << -1 << "results" << "results.xlsx"
+        QTest::addRow("workbook") << "saveWorkbookButton" << -1 << "results"
+                                  << "results.xlsx"
                                   << "xlsx";
-        QTest::addRow("CSV") << "saveCsvButton" << -1 << "results.csv" << "results.csv" << "csv";
+        QTest::addRow("CSV") << "saveCsvButton" << -1 << "results.csv"
+                             << "results.csv"
+                             << "csv";
         QTest::addRow("chart, PNG by default") << "saveChartButton" << -1 << "chart"
-                                               << "chart.png" << "png";
-        QTest::addRow("chart, SVG chosen") << "saveChartButton" << 1 << "chart" << "chart.svg"
+                                               << "chart.png"
+                                               << "png";
+        QTest::addRow("chart, SVG chosen") << "saveChartButton" << 1 << "chart"
+                                           << "chart.svg"
                                            << "svg";
-        QTest::addRow("chart, PDF chosen") << "saveChartButton" << 2 << "chart" << "chart.pdf"
+        QTest::addRow("chart, PDF chosen") << "saveChartButton" << 2 << "chart"
+                                           << "chart.pdf"
                                            << "pdf";
         QTest::addRow("chart, the name's .svg over PNG chosen")
-            << "saveChartButton" << 0 << "named.svg" << "named.svg" << "svg";
+            << "saveChartButton" << 0 << "named.svg"
+            << "named.svg"
+            << "svg";
         QTest::addRow("chart, the name's .PDF") << "saveChartButton" << -1 << "upper.PDF"
-                                                << "upper.PDF" << "pdf";
+                                                << "upper.PDF"
+                                                << "pdf";
     }
 
     void savesEachFormatAndReadsItBack() {
@@ -525,9 +536,9 @@ private Q_SLOTS:
             const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
             if (office.isEmpty()) QSKIP("no soffice to read the workbook back");
             QProcess convert;
-            convert.start(office, {"-env:UserInstallation=file://" + folder.filePath("profile"),
-                                   "--headless", "--convert-to", "csv", "--outdir",
-                                   folder.filePath("back"), target});
+            convert.start(
+                office, {"-env:UserInstallation=file://" + folder.filePath("profile"), "--headless",
+                         "--convert-to", "csv", "--outdir", folder.filePath("back"), target});
             QVERIFY(convert.waitForFinished(120000));
             const QList<QStringList> back =
                 readCsv(QString::fromUtf8(readFile(folder.filePath("back/results.csv"))));
@@ -573,8 +584,9 @@ private Q_SLOTS:
         const auto charts = brisel::resultsview::forestCharts(
             brisel::results::readTable(brisel::table::convertListing(listing).table),
             brisel::results::animalsCaptured(listing));
-        QCOMPARE(readFile(path("window-chart.png")),
-                 brisel::resultsview::chartFileBytes(charts, brisel::resultsview::ChartFormat::png));
+        QCOMPARE(
+            readFile(path("window-chart.png")),
+            brisel::resultsview::chartFileBytes(charts, brisel::resultsview::ChartFormat::png));
     }
 
     void copyChartPutsTheChartImageOnTheClipboard() {
@@ -664,7 +676,8 @@ private Q_SLOTS:
         // Typed into the N of M(o): "192x" is no number.
         const int line = 9;
         QCOMPARE(QByteArray::fromStdString(table->Lines->get(line)).left(4), QByteArray("M(o)"));
-        table->setCursorPosition(line, static_cast<int>(std::string("M(o) of the Monograph.\t192").size()));
+        table->setCursorPosition(
+            line, static_cast<int>(std::string("M(o) of the Monograph.\t192").size()));
         QTest::keyClick(table, Qt::Key_X);
         QTRY_COMPARE(displayed(rows, 0, 1), QStringLiteral("192x "));
         QVERIFY(fontOf(rows, 0, 1).italic());
@@ -711,15 +724,17 @@ private Q_SLOTS:
             "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
             "likelyhood\r\n";
         auto section = [&](const char* model) {
-            return separator + "\r\n Model selection criteria.\r\n\r\n Model\tM(o)\tM(h)\r\n "
-                               "Criteria\t0.5\t1.00\r\n Appropriate model probably is " +
+            return separator +
+                   "\r\n Model selection criteria.\r\n\r\n Model\tM(o)\tM(h)\r\n "
+                   "Criteria\t0.5\t1.00\r\n Appropriate model probably is " +
                    model + "\r\n\r\n" + separator + "\r\n" + header;
         };
         const QByteArray hand = section("M(h)") +
                                 "M(o) of one.\t100 \t5.0\t90 \t110\t\t\r\n"
                                 "M(h) of one.\tabout 120\t6\t100 \t140\t\t\r\n"
                                 "a note typed in\r\n" +
-                                section("M(o)") + "M(o) of two.\t300 \t9.5\t280 \t320\t279 \t321\r\n";
+                                section("M(o)") +
+                                "M(o) of two.\t300 \t9.5\t280 \t320\t279 \t321\r\n";
         m_form->M_Table->Lines->setText(hand.toStdString());
         click(m_form->B_Results);
         ResultsWindow* window = resultsWindow();
