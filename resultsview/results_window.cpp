@@ -240,6 +240,10 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
             m_table->setSpan(static_cast<int>(row), 0, 1, static_cast<int>(columnTitles.size()));
     }
     m_table->resizeColumnsToContents();
+    // A label of thousands of characters in an edited table keeps the numbers in view.
+    constexpr int widest = 360;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), widest));
     m_summary->setText(summary());
 
     // A hidden bar lays its tabs out once, when shown, instead of once per tab added.

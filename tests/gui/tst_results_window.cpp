@@ -710,10 +710,18 @@ private Q_SLOTS:
         click(m_form->B_Create);
         QCOMPARE(rows->rowCount(), estimateRowsOf(bytesOf(m_form->M_Table)).size());
         QCOMPARE(window->charts()[0].animalsCaptured, std::optional<double>(187));
+        // Its label of thousands of characters leaves the numbers in view.
+        auto* view = window->findChild<QTableView*>(QStringLiteral("estimatesTable"));
+        QVERIFY(displayed(rows, rows->rowCount() - 1, 0).size() > 2000);
+        QVERIFY(view->columnWidth(0) <= 360);
         run("paste");
         QCOMPARE(rows->rowCount(), 0);
         QCOMPARE(window->charts().size(), std::size_t{1});
         QVERIFY(window->charts()[0].rows.empty());
+        // The pasted listing states no M(t+1): no line is drawn for it.
+        QVERIFY(!window->charts()[0].animalsCaptured);
+        for (int i = 0; i < shownPlot(window)->itemCount(); ++i)
+            QVERIFY(!qobject_cast<QCPItemStraightLine*>(shownPlot(window)->item(i)));
     }
 
     void handEditedTableShowsWhatDidNotParseAndOneChartPerSection() {
