@@ -130,7 +130,6 @@ private:
 ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(runCommand)) {
     setObjectName(QStringLiteral("ResultsWindow"));
     setWindowTitle(QStringLiteral("Brisel results"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     m_model = new EstimatesModel(this);
     m_table = new QTableView;
@@ -289,7 +288,7 @@ QString ResultsWindow::summary() const {
             asWritten = asWritten || (row.parsed && field.kind == Field::Kind::text);
     }
     const std::size_t sections = m_results.sections.size();
-    QString text = QStringLiteral("%1 estimate %2 under %3 model-selection %4.")
+    QString text = QStringLiteral("%1 estimate %2, %3 model-selection %4.")
                        .arg(parsed)
                        .arg(parsed == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                        .arg(sections)

@@ -652,6 +652,30 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts.size(), 1);
     }
 
+    void aChartTooTallForOnePictureIsRefusedWithOneBox() {
+        run("load");
+        run("create");
+        QByteArray table =
+            "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
+            "likelyhood\r\n";
+        for (int row = 0; row < 1000; ++row)
+            table += "M(o) of run " + QByteArray::number(row) + ".\t100 \t1\t90 \t110\t\t\r\n";
+        m_form->M_Table->Lines->setText(table.toStdString());
+        click(m_form->B_Results);
+        ResultsWindow* window = resultsWindow();
+        QVERIFY(window);
+        QCOMPARE(window->charts()[0].rows.size(), std::size_t{1000});
+        BoxAnswerer boxes;
+        QApplication::clipboard()->clear();
+        click(button(window, "copyChartButton"));
+        QTRY_COMPARE(boxes.texts, QStringList{"The chart has too many rows for one picture."});
+        QVERIFY(QApplication::clipboard()->image().isNull());
+        dialogDriver::typeIntoFileDialog(path("tall.png"));
+        click(button(window, "saveChartButton"));
+        QTRY_COMPARE(boxes.texts.size(), 2);
+        QVERIFY(!QFileInfo::exists(path("tall.png")));
+    }
+
     void aSaveOverAnExistingFileAsksAndReplacesIt() {
         ResultsWindow* window = openExample();
         QVERIFY(window);
