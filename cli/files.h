@@ -2,11 +2,11 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "io/files.h"
 
 namespace brisel::cli {
 
@@ -17,40 +17,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Where one table goes, written piece by piece as it is made. A file is replaced only once all
-/// of it is written: the pieces go to a temporary file beside it, which `finish` renames over it
-/// with the old file's permissions. A target that exists but is not a regular file (a device, a
-/// pipe, a name of an already open file such as /dev/stdout) is written in place. An existing
-/// file without any write permission bit is refused and kept. Every failure throws FileError,
-/// and an unfinished output leaves no temporary file behind.
+/// Where one table goes, written piece by piece as it is made, through the safe output of
+/// brisel::io: a file is put in place only once all of it is written, and keeps its identity
+/// (owner, group, mode, hard links, a symbolic link to it); devices, pipes and names of already
+/// open files (/dev/stdout) are written as the table comes. Every failure throws FileError
+/// "cannot write NAME: reason", and an unfinished output leaves everything as it was.
 class TableOutput {
 public:
     /// Standard output (binary mode on Windows).
     TableOutput();
-    /// The file at `path`; throws FileError when it cannot be created.
+    /// The file at `path`; throws FileError when it cannot be created. Opening a pipe waits for
+    /// its reader, as command-line tools do.
     explicit TableOutput(const std::filesystem::path& path);
-    TableOutput(const TableOutput&) = delete;
-    TableOutput& operator=(const TableOutput&) = delete;
-    ~TableOutput();
 
     void write(std::string_view bytes);
-    /// Flushes what was written and puts a replacing file in place.
+    /// Puts every byte on disk and the file in place.
     void finish();
 
 private:
-    [[noreturn]] void fail();
-
     std::string m_name;
-    std::filesystem::path m_target;
-    std::filesystem::path m_temporary;
-    std::optional<std::filesystem::perms> m_oldPermissions;
-    std::ofstream m_file;
-    bool m_toStandardOutput = false;
-    bool m_finished = false;
+    io::OutputFile m_file;
 };
 
-/// Writes `bytes` to standard output and flushes it. Throws FileError when the bytes do not all
-/// get through, e.g. on a full disk.
+/// Writes `bytes` to standard output. Throws FileError when the bytes do not all get through,
+/// e.g. on a full disk.
 void writeStandardOutput(std::string_view bytes);
 
 /// Puts standard input and standard output in binary mode where the platform translates line

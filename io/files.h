@@ -58,6 +58,10 @@ public:
     std::size_t read(std::span<char> buffer);
     /// The size of a regular file when it was opened; none for pipes, devices and standard input.
     std::optional<std::uint64_t> size() const;
+    /// Starts reading a regular file again at its first byte; the checks of `read` then hold
+    /// for the new pass, against the size at opening. Throws FileError(cannotRead) for a file
+    /// that cannot be read twice (a pipe, a device, standard input).
+    void rewind();
 
 private:
     struct State;
@@ -91,6 +95,11 @@ private:
     struct State;
     explicit OutputFile(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
+
+    // Writes bytes already in memory straight into a file that is written in place, with no
+    // copy on the side.
+    friend void saveFile(const std::filesystem::path& path, std::string_view bytes,
+                         Waiting waiting);
 };
 
 /// Writes `bytes` as the whole new content of `path`, safely as OutputFile does.

@@ -32,13 +32,16 @@ public:
     void setText(std::string_view text);
 
     /// Replaces the text with a file's bytes, cut at the first NUL byte and with CR LF, lone CR
-    /// and lone LF all made CR LF. Throws "Cannot open file <name>" or "Text exceeds memo
-    /// capacity", and the text is then left as it was; or "Stream read error" when reading
-    /// fails, which may leave the text empty.
+    /// and lone LF all made CR LF. Throws "Cannot open file <name>" (also for a FIFO or socket,
+    /// which would keep the window waiting) or "Text exceeds memo capacity", and the text is then
+    /// left as it was; or "Stream read error" when reading fails or the file changes meanwhile,
+    /// which may leave the text empty.
     void loadFromFile(const QString& fileName);
-    /// Writes the text to a file byte for byte. A regular file is replaced only once the whole
-    /// text is written; a device or pipe is written in place. Throws "Cannot create file <name>"
-    /// (also for a file without write permission) or "Stream write error".
+    /// Writes the text to a file byte for byte through the safe save of brisel::io: a file is
+    /// put in place only once the whole text is on disk and keeps its owner, group, mode, hard
+    /// links and a symbolic link to it; a device is written in place. Throws "Cannot create file
+    /// <name>" (also for a file without write permission, a FIFO or a socket) or "Stream write
+    /// error".
     void saveToFile(const QString& fileName) const;
 
 private:
