@@ -11,10 +11,8 @@
 
 #include "exports.h"
 #include "files.h"
-#include "listing_bytes.h"
+#include "listing_input.h"
 #include "options.h"
-#include "table/line_ends.h"
-#include "table/scan.h"
 #include "table_stream.h"
 
 namespace fs = std::filesystem;
@@ -31,18 +29,14 @@ void printError(std::string_view message) {
                  static_cast<int>(message.size()), message.data());
 }
 
-// The log's lines on standard error, each after the listing's name when there are several.
-void printLog(std::string_view log, std::string_view listing, bool nameListing) {
-    while (!log.empty()) {
-        const auto end = log.find("\r\n");
-        const std::string_view line = log.substr(0, end);
-        if (nameListing) {
-            std::fprintf(stderr, "%.*s: ", static_cast<int>(listing.size()), listing.data());
-        }
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-        log.remove_prefix(end == std::string_view::npos ? log.size() : end + 2);
-    }
+// Converts one listing into one table: the table goes to `output` and what was found to `log`,
+// both as the listing is read.
+void convertListing(brisel::cli::ListingInput& listing, brisel::cli::TableOutput& output,
+                    brisel::table::LineList& log) {
+    brisel::cli::TableStream table(output);
+    brisel::cli::scanListing(listing, table, log);
+    table.flush();
+    output.finish();
 }
 
 class Converter {
@@ -52,35 +46,31 @@ public:
     /// Converts one listing to its output; false, with a message on standard error, when the
     /// listing could not be read or the table not written.
     bool convert(const std::string& listing) {
+        // The log's lines, each after the listing's name when there are several.
+        brisel::cli::PrintedLines printedLog(m_options.listings.size() > 1 ? listing : "");
+        brisel::cli::DroppedLines unreadLog;
+        brisel::table::LineList& log =
+            m_options.printLog ? static_cast<brisel::table::LineList&>(printedLog) : unreadLog;
         try {
-            const auto bytes = listing == brisel::cli::standardStreamName
-                                   ? brisel::cli::ListingBytes::ofStandardInput()
-                                   : brisel::cli::ListingBytes::ofFile(listing);
-            // The table goes out as it is made; a workbook or CSV file needs it whole first.
-            const bool numbers = m_options.format != Format::tsv;
-            std::optional<brisel::cli::TableOutput> output;
-            std::optional<brisel::cli::TableStream> stream;
-            brisel::table::TextLineList wholeTable;
-            brisel::table::LineList& table =
-                numbers ? static_cast<brisel::table::LineList&>(wholeTable)
-                        : stream.emplace(output.emplace(openOutput(listing)));
-            brisel::table::TextLineList log;
-            brisel::cli::DroppedLines unreadLog;
-            brisel::table::LineList& logLines =
-                m_options.printLog ? static_cast<brisel::table::LineList&>(log) : unreadLog;
-            brisel::table::scan(brisel::table::cutAtNul(bytes.bytes()), table, logLines);
-            if (numbers) {
-                m_numbers.add(listing, wholeTable.text(), outputPathFor(listing));
+            auto input = listing == brisel::cli::standardStreamName
+                             ? brisel::cli::ListingInput::ofStandardInput()
+                             : brisel::cli::ListingInput::ofFile(listing);
+            if (m_options.format == Format::tsv) {
+                brisel::cli::TableOutput output = openOutput(listing);
+                convertListing(input, output, log);
             } else {
-                stream->flush();
-                output->finish();
+                // A workbook or CSV file is made from the whole table.
+                brisel::table::TextLineList table;
+                brisel::cli::scanListing(input, table, log);
+                m_numbers.add(listing, table.text(), outputPathFor(listing));
             }
-            if (m_options.printLog) printLog(log.text(), listing, m_options.listings.size() > 1);
             return true;
         } catch (const brisel::cli::FileError& error) {
+            printedLog.flush();
             printError(error.what());
             return false;
         } catch (const std::bad_alloc&) {
+            printedLog.flush();
             printError("cannot convert " + listing + ": not enough memory");
             return false;
         }
