@@ -54,7 +54,8 @@ public:
 
     /// Reads up to `buffer.size()` bytes; 0 only at the end. Throws FileError(cannotRead), or
     /// FileError(changedWhileReading) when a regular file ends before the size it had when
-    /// opened or is replaced meanwhile.
+    /// opened or is replaced meanwhile; with Waiting::refuse, FileError(cannotOpen) for a device
+    /// that has nothing to give at once (a terminal).
     std::size_t read(std::span<char> buffer);
     /// The size of a regular file when it was opened; none for pipes, devices and standard input.
     std::optional<std::uint64_t> size() const;
@@ -86,7 +87,8 @@ public:
     /// Abandons an unfinished output: the old file stays as it was.
     ~OutputFile();
 
-    /// Throws FileError(cannotWrite).
+    /// Throws FileError(cannotWrite); with Waiting::refuse, FileError(cannotCreate) for a device
+    /// that takes nothing more at once.
     void write(std::string_view bytes);
     /// Puts every byte on disk and in place. Throws FileError(cannotWrite).
     void finish();

@@ -298,7 +298,9 @@ std::size_t InputFile::read(std::span<char> buffer) {
     do {
         got = ::read(m_state->file.get(), buffer.data(), buffer.size());
     } while (got < 0 && errno == EINTR);
-    // Not waiting, a device that has nothing yet says so (EAGAIN) and the read fails.
+    // Not waiting, a device that has nothing to give yet (a terminal) says so: it is refused as
+    // a FIFO is.
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) fail(Kind::cannotOpen, errno);
     if (got < 0) fail(Kind::cannotRead, errno);
     if (m_state->size) {
         if (got == 0) m_state->checkWhole();
@@ -456,7 +458,11 @@ void OutputFile::State::dropTemporary() {
 void OutputFile::State::write(std::string_view bytes) {
     if (bytes.empty()) return;
     const int fd = route == Route::direct ? target.get() : side.get();
-    if (const int error = writeAll(fd, bytes)) fail(Kind::cannotWrite, error);
+    if (const int error = writeAll(fd, bytes)) {
+        // Not waiting, a device that takes nothing more yet is refused as a FIFO is.
+        const bool wouldWait = error == EAGAIN || error == EWOULDBLOCK;
+        fail(wouldWait ? Kind::cannotCreate : Kind::cannotWrite, error);
+    }
     size += bytes.size();
 }
 

@@ -469,5 +469,31 @@ TEST(BriselTable, WritesNamesOfOpenFilesInPlace) {
     }
 }
 
+// Pipes wait for the program at their other end, as with any command-line tool.
+TEST(BriselTable, ReadsAndWritesPipes) {
+    struct Case {
+        const char* name;
+        std::string command;
+    };
+    const std::string listing = "'" + exampleListing.string() + "'";
+    const Case cases[] = {
+        {"a process substitution, <(...)",
+         "printf '%s\\n' 'exec \"$1\" <(cat \"$2\")' > run.sh && bash run.sh {exe} " + listing +
+             " > out && rm run.sh"},
+        {"a pipe named by /dev/stdin", "cat " + listing + " | {exe} /dev/stdin > out"},
+        {"a FIFO written by another program",
+         "mkfifo in && { cat " + listing + " > in & } && {exe} in > out; wait; rm in"},
+        {"a FIFO as the output, read by another program",
+         "mkfifo to && { cat to > out & } && {exe} -o to " + listing + "; wait; rm to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        EXPECT_EQ(folder.shell(c.command), 0);
+        EXPECT_EQ(readBytes(folder / "out"), exampleTable);
+        EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"out"});
+    }
+}
+
 }  // namespace
 }  // namespace brisel::cli::test

@@ -492,14 +492,14 @@ void releaseWaiter(const fs::path& fifo) {
     if (fd >= 0) ::close(fd);
 }
 
-// Runs `action`, which must not wait for another program; after a second it is released so
-// that the test fails instead of hanging.
+// Runs `action`, which must not wait for another program; after a second `release` is run
+// again and again, so that the test fails instead of hanging.
 std::optional<FileError> errorWithinASecond(const std::function<void()>& action,
-                                            const fs::path& fifo) {
+                                            const std::function<void()>& release) {
     auto outcome = std::async(std::launch::async, [&] { return errorOf(action); });
     if (outcome.wait_for(1s) != std::future_status::ready) {
         ADD_FAILURE() << "still waiting after a second";
-        while (outcome.wait_for(50ms) != std::future_status::ready) releaseWaiter(fifo);
+        while (outcome.wait_for(50ms) != std::future_status::ready) release();
     }
     return outcome.get();
 }
@@ -561,7 +561,8 @@ TEST(Waiting, RefusedForAFifoOrSocketAtOnce) {
     for (const Case& c : files) {
         for (const Operation& operation : operations) {
             SCOPED_TRACE(std::string(operation.name) + " of " + c.name);
-            const auto error = errorWithinASecond([&] { operation.run(c.file); }, c.file);
+            const auto error =
+                errorWithinASecond([&] { operation.run(c.file); }, [&] { releaseWaiter(c.file); });
             ASSERT_TRUE(error) << "it was not refused";
             EXPECT_EQ(kindName(error->kind()), std::string(kindName(operation.kind)));
             EXPECT_EQ(fs::status(c.file).type(),
@@ -569,6 +570,30 @@ TEST(Waiting, RefusedForAFifoOrSocketAtOnce) {
         }
     }
     ::close(holder);
+}
+
+// A terminal is a device that has nothing to give until somebody types: reading it would wait.
+TEST(Waiting, RefusedForATerminalWithNothingTyped) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const fs::path device = ::ptsname(terminal);
+    const auto error = errorWithinASecond(
+        [&] {
+            InputFile input = InputFile::open(device, Waiting::refuse);
+            char block[16];
+            input.read(block);
+        },
+        [&] { EXPECT_EQ(::write(terminal, "\n", 1), 1); });
+    EXPECT_EQ(describe(error), "cannotOpen: Resource temporarily unavailable");
+
+    // Waiting, the converter reads what is typed.
+    ASSERT_EQ(::write(terminal, "typed\n", 6), 6);
+    InputFile input = InputFile::open(device, Waiting::allow);
+    char block[16];
+    EXPECT_EQ(std::string(block, input.read(block)), "typed\n");
+    ::close(terminal);
 }
 
 TEST(Waiting, AllowedReadsAndWritesPipesAsCommandLineToolsDo) {
