@@ -22,22 +22,32 @@ deb=$(ls "$scratch"/out/brisel_*_amd64.deb)
   fail "package name $(basename "$deb")"
 version=$(dpkg-deb -f "$deb" Version)
 dbgsym=$scratch/out/brisel-dbgsym_${version}_amd64.ddeb
-[ -f "$dbgsym" ] || fail "no debug-symbol package $(basename "$dbgsym")"
+packages=("$deb")
+if [ -f "$dbgsym" ]; then
+  packages+=("$dbgsym")
+  dpkg -x "$dbgsym" "$scratch/dbgsym"
+else
+  fail "no debug-symbol package $(basename "$dbgsym")"
+fi
 dpkg -x "$deb" "$scratch/root"
 root=$scratch/root
 
-# lintian, as an ordinary user would run it (as root it warns that it should not be). Errors and
-# warnings fail; so does an informational tag that packaging/lintian-overrides does not explain.
+# lintian, as an ordinary user would run it: as root it warns that it should not be run so, and
+# runs as nobody here unless nobody cannot reach the scratch folder. Errors and warnings fail;
+# so does an informational tag that packaging/lintian-overrides does not explain.
 lintian_run=(lintian --display-info)
 if [ "$(id -u)" -eq 0 ]; then
   mkdir "$scratch/lintian-home"
   chown nobody "$scratch/lintian-home"
   chmod 755 "$scratch" "$scratch/out"
-  lintian_run=(setpriv --reuid=nobody --regid=nogroup --clear-groups
-               env HOME="$scratch/lintian-home" TMPDIR="$scratch/lintian-home" "${lintian_run[@]}")
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+             env HOME="$scratch/lintian-home" TMPDIR="$scratch/lintian-home")
+  if "${as_nobody[@]}" test -r "$deb" -a -w "$scratch/lintian-home"; then
+    lintian_run=("${as_nobody[@]}" "${lintian_run[@]}")
+  fi
 fi
 lintian_status=0
-"${lintian_run[@]}" "$deb" "$dbgsym" > "$scratch/lintian.log" 2>&1 || lintian_status=$?
+"${lintian_run[@]}" "${packages[@]}" > "$scratch/lintian.log" 2>&1 || lintian_status=$?
 cat "$scratch/lintian.log"
 if grep -q '^[EWI]: ' "$scratch/lintian.log"; then
   fail "lintian reports the tags above (an informational tag may stay only with its reason" \
@@ -54,6 +64,12 @@ appstreamcli validate-tree --no-net --strict "$root" > "$scratch/tree.log" 2>&1 
   { cat "$scratch/tree.log"; fail "the installed tree does not validate for AppStream"; }
 grep -q "<release version=\"$version\"" "$metainfo" ||
   fail "the AppStream metadata has no release $version"
+# What a software centre shows beyond what the validator requires.
+for element in '<project_license>GPL-3.0-or-later</project_license>' '<metadata_license>' \
+               '<summary>' '<description>' '<category>' '<content_rating type="oars-' \
+               '<screenshot type="default">' '/brisel-window.png</image>'; do
+  grep -qF "$element" "$metainfo" || fail "the AppStream metadata lacks $element"
+done
 
 # The changelog's newest entry is this version, and is dated as the metadata's release.
 gzip -dc "$root/usr/share/doc/brisel/changelog.gz" > "$scratch/changelog"
@@ -102,7 +118,6 @@ for library in $libraries; do
 done
 
 # Stripped programs; their symbols are in the -dbgsym package under their build ids.
-dpkg -x "$dbgsym" "$scratch/dbgsym"
 for program in brisel brisel-table; do
   binary=$root/usr/bin/$program
   [ -x "$binary" ] || { fail "usr/bin/$program missing or not executable"; continue; }
