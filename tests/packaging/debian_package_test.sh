@@ -130,20 +130,25 @@ for program in brisel brisel-table; do
     fail "the debug symbols of $program are not in the -dbgsym package"
 done
 
-# The manual pages: brisel-table's shows every option of its --help; brisel's the three steps.
+# The manual pages: each command-line program's shows every option of its --help; the
+# window's shows the three steps and where the user's guide is.
 man_page() {
   MANWIDTH=200 LC_ALL=C.UTF-8 man --warnings -l "$1" 2> "$scratch/man.err" | sed 's/‐/-/g'
 }
-table_page=$(man_page "$root/usr/share/man/man1/brisel-table.1.gz")
-[ -s "$scratch/man.err" ] &&
-  { cat "$scratch/man.err"; fail "man reports problems in brisel-table.1"; }
-options=$("$root/usr/bin/brisel-table" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | tr -d ' ')
-[ -n "$options" ] || fail "no options found in brisel-table --help"
-for option in $options; do
-  grep -qF -- "${option##*,}" <<< "$table_page" || fail "man brisel-table does not show $option"
+for binary in "$root"/usr/bin/*; do
+  program=$(basename "$binary")
+  [ "$program" != brisel ] || continue
+  page=$(man_page "$root/usr/share/man/man1/$program.1.gz")
+  [ -s "$scratch/man.err" ] &&
+    { cat "$scratch/man.err"; fail "man reports problems in $program.1"; }
+  options=$(QT_QPA_PLATFORM=offscreen "$binary" --help |
+    grep -oE '^ +(-[a-z], )?--[a-z-]+' | tr -d ' ')
+  [ -n "$options" ] || fail "no options found in $program --help"
+  for option in $options; do
+    grep -qF -- "${option##*,}" <<< "$page" || fail "man $program does not show $option"
+  done
+  grep -q "$program $version" <<< "$page" || fail "man $program is not of version $version"
 done
-grep -q "brisel-table $version" <<< "$table_page" ||
-  fail "man brisel-table is not of version $version"
 window_page=$(man_page "$root/usr/share/man/man1/brisel.1.gz")
 [ -s "$scratch/man.err" ] && { cat "$scratch/man.err"; fail "man reports problems in brisel.1"; }
 for text in "Load File" "Create Table" "Save Table" "Copy to Clipboard" "FILES" \
