@@ -3,7 +3,7 @@
 # Builds the Debian package from a configured build folder and checks it as Debian and a desktop
 # would: lintian finds no error, warning or unexplained informational tag; the AppStream metadata
 # validates; every library the programs link is depended on; the programs are stripped and their
-# debug symbols are in the -dbgsym package; both manual pages show what they should; and the
+# debug symbols are in the -dbgsym package; the manual pages show what they should; and the
 # unpacked programs, desktop entry and icons work where a desktop looks for them.
 # Usage: debian_package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -49,6 +49,7 @@ fi
 lintian_status=0
 "${lintian_run[@]}" "${packages[@]}" > "$scratch/lintian.log" 2>&1 || lintian_status=$?
 cat "$scratch/lintian.log"
+[ -s "$scratch/lintian.log" ] || echo "lintian: nothing to report"
 if grep -q '^[EWI]: ' "$scratch/lintian.log"; then
   fail "lintian reports the tags above (an informational tag may stay only with its reason" \
        "in packaging/lintian-overrides)"
