@@ -10,13 +10,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/windows1252.h"
+#include "window_fixture.h"
 #include "window_probe.h"
 #include "table/convert.h"
 
@@ -52,61 +53,32 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private:
-    // Each test gets a new window, as after start-up.
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TApplication> m_application;
-    QTemporaryDir m_folder;
+    WindowFixture m_window;
+    // The window of the current test; each test gets a new one, as after start-up.
+    TForm1* m_form = nullptr;
 
-    QString path(const QString& name) const { return m_folder.filePath(name); }
+    QString path(const QString& name) const { return m_window.path(name); }
+    QString steps() const { return m_window.steps(); }
 
-    QString steps() const { return stepStates(*m_form); }
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    // A closed dialog may leave no window active; the user clicks back into the window first.
-    void focus(QWidget* widget) {
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        widget->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), widget);
-    }
-
-    void load(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
-        click(m_form->B_LoadFile);
-    }
-    void cancelLoad() {
-        dialogDriver::cancelFileDialog();
-        click(m_form->B_LoadFile);
-    }
-    void save(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
-        click(m_form->B_SaveTable);
-    }
-    void setClipboardText(const QByteArray& utf8) {
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/plain"), utf8);
-        QApplication::clipboard()->setMimeData(data);
-    }
     // Runs one command by name, as the tables below spell them.
     void run(const QString& command) {
         if (command == "load") {
-            load(path("listing.txt"));
+            m_window.load(path("listing.txt"));
         } else if (command == "loadMissing") {
             MessageBoxWatcher errors;
-            load(path("no such file.txt"));
+            m_window.load(path("no such file.txt"));
             QCOMPARE(errors.count(), 1);
         } else if (command == "cancel") {
-            cancelLoad();
+            m_window.cancelLoad();
         } else if (command == "paste") {
-            setClipboardText("pasted\r\n");
-            click(m_form->B_Paste);
+            WindowFixture::setClipboardText("pasted\r\n");
+            m_window.click(m_form->B_Paste);
         } else if (command == "create") {
-            click(m_form->B_Create);
+            m_window.create();
         } else if (command == "save") {
-            save(path("table.brs"));
+            m_window.save(path("table.brs"));
         } else if (command == "copy") {
-            click(m_form->B_CopyClip);
+            m_window.click(m_form->B_CopyClip);
         } else {
             QFAIL(qPrintable("unknown command " + command));
         }
@@ -114,23 +86,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        m_application = std::make_unique<TApplication>();
-        m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
-        QVERIFY(m_folder.isValid());
+        m_window.startApplication();
         QVERIFY(writeFile(path("listing.txt"), smallListing));
     }
 
     void init() {
-        m_form = std::make_unique<TForm1>(m_application.get());
-        m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QApplication::clipboard()->clear();
+        m_window.openWindow();
+        m_form = &m_window.form();
     }
 
-    void cleanup() { m_form.reset(); }
+    void cleanup() { m_window.closeWindow(); }
 
     void startsWithEmptyAreasAndOnlyLoadPasteExitEnabled() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Brisel (Vers. 1.1)"));
@@ -240,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QStringList, before);
         QFETCH(QStringList, visited);
         for (const QString& command : before) run(command);
-        focus(m_form->M_CapOut);
+        m_window.focus(m_form->M_CapOut);
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (int step = 1; step < visited.size(); ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -300,7 +265,7 @@ private Q_SLOTS:
         m_form->M_Log->Lines->add("old log");
         QVERIFY(writeFile(path("ends.txt"), file));
         MessageBoxWatcher errors;
-        load(path("ends.txt"));
+        m_window.load(path("ends.txt"));
         QCOMPARE(errors.count(), 0);
         QCOMPARE(bytesOf(m_form->M_CapOut), listing);
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
@@ -314,7 +279,7 @@ private Q_SLOTS:
         const QByteArray table = bytesOf(m_form->M_Table);
         const QString missing = path("not here.txt");
         MessageBoxWatcher errors;
-        load(missing);
+        m_window.load(missing);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.title, QStringLiteral("Brisel"));
         QCOMPARE(errors.text, "Cannot open file " + missing + ".");
@@ -344,7 +309,7 @@ private Q_SLOTS:
     void openDialogOffersTheLastFileConfirmed() {
         QString offered;
         dialogDriver::cancelFileDialog(&offered);
-        click(m_form->B_LoadFile);
+        m_window.click(m_form->B_LoadFile);
         QCOMPARE(offered, QString());
         run("load");
         dialogDriver::whenModal([&offered](QWidget* modal) {
@@ -352,7 +317,7 @@ private Q_SLOTS:
             offered = dialog ? dialog->selectedFiles().value(0) : QString();
             if (dialog) dialog->reject();
         });
-        click(m_form->B_LoadFile);
+        m_window.click(m_form->B_LoadFile);
         QCOMPARE(offered, path("listing.txt"));
     }
 
@@ -374,8 +339,8 @@ private Q_SLOTS:
         run("load");
         run("create");
         m_form->M_CapOut->Lines->add("typed");
-        if (hasText) setClipboardText(clipboard);
-        click(m_form->B_Paste);
+        if (hasText) WindowFixture::setClipboardText(clipboard);
+        m_window.click(m_form->B_Paste);
         QCOMPARE(bytesOf(m_form->M_CapOut), listing);
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
         QCOMPARE(bytesOf(m_form->M_Log), QByteArray());
@@ -398,17 +363,17 @@ private Q_SLOTS:
         QFETCH(QString, listing);
         const QByteArray bytes = readFile(listing);
         const auto expected = brisel::table::convertListing(bytes.toStdString());
-        load(listing);
-        click(m_form->B_Create);
+        m_window.load(listing);
+        m_window.click(m_form->B_Create);
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray::fromStdString(expected.table));
         QCOMPARE(bytesOf(m_form->M_Log), QByteArray::fromStdString(expected.log));
 
         const QString saved = path("converted.brs");
-        save(saved);
+        m_window.save(saved);
         QCOMPARE(readFile(saved), QByteArray::fromStdString(expected.table));
-        click(m_form->B_CopyClip);
-        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"),
-                 QByteArray::fromStdString(expected.table));
+        m_window.click(m_form->B_CopyClip);
+        QCOMPARE(clipboardBytes(), QByteArray::fromStdString(expected.table));
+        QCOMPARE(clipboardText(), windows1252::decode(expected.table));
     }
 
     void saveWritesTheTableAreaByteForByte_data() {
@@ -430,11 +395,11 @@ private Q_SLOTS:
         QFile::remove(target);
         if (!before.isNull()) QVERIFY(writeFile(target, before));
         MessageBoxWatcher errors;
-        save(target);
+        m_window.save(target);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(readFile(target), table);
         QVERIFY(!QFile::exists(target + ".brs"));
-        QCOMPARE(QDir(m_folder.path()).entryList({"saved*"}, QDir::Files), QStringList{"saved"});
+        QCOMPARE(QDir(m_window.folder()).entryList({"saved*"}, QDir::Files), QStringList{"saved"});
     }
 
     void saveDialogOffersThePatternEveryTime() {
@@ -443,7 +408,7 @@ private Q_SLOTS:
         for (const char* name : {"first.brs", "second.brs"}) {
             QString offered;
             dialogDriver::typeIntoFileDialog(path(name), &offered);
-            click(m_form->B_SaveTable);
+            m_window.click(m_form->B_SaveTable);
             QCOMPARE(offered, QStringLiteral("*.brs"));
         }
         QCOMPARE(readFile(path("first.brs")), bytesOf(m_form->M_Table));
@@ -453,12 +418,11 @@ private Q_SLOTS:
     void cancelledSaveWritesNothing() {
         run("load");
         run("create");
-        const QStringList before = QDir(m_folder.path()).entryList(QDir::Files);
+        const QStringList before = QDir(m_window.folder()).entryList(QDir::Files);
         MessageBoxWatcher errors;
-        dialogDriver::cancelFileDialog();
-        click(m_form->B_SaveTable);
+        m_window.cancelSave();
         QCOMPARE(errors.count(), 0);
-        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), before);
+        QCOMPARE(QDir(m_window.folder()).entryList(QDir::Files), before);
     }
 
     void failedSaveShowsOneMessageAndKeepsTheOldFile_data() {
@@ -488,7 +452,7 @@ private Q_SLOTS:
         run("create");
         const QByteArray table = bytesOf(m_form->M_Table);
         MessageBoxWatcher errors;
-        save(target);
+        m_window.save(target);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.text, message.contains("%1") ? message.arg(target) : message);
         QCOMPARE(errors.title, QStringLiteral("Brisel"));
@@ -513,14 +477,14 @@ private Q_SLOTS:
         small.rlim_cur = 16;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         MessageBoxWatcher errors;
-        save(target);
+        m_window.save(target);
         setrlimit(RLIMIT_FSIZE, &oldLimit);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.text, QStringLiteral("Stream write error."));
         QCOMPARE(readFile(target), QByteArray("old content"));
         // No temporary file is left behind.
-        QCOMPARE(QDir(m_folder.path()).entryList({"kept*", ".*"}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(m_window.folder()).entryList({"kept*", ".*"}, QDir::Files | QDir::Hidden),
                  QStringList{"kept.brs"});
     }
 
@@ -529,23 +493,24 @@ private Q_SLOTS:
         run("create");
         m_form->M_Table->Lines->add("\x80\xe9\xff");
         const QByteArray table = bytesOf(m_form->M_Table);
-        focus(m_form->M_CapOut);
-        click(m_form->B_CopyClip);
-        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"), table);
+        m_window.focus(m_form->M_CapOut);
+        m_window.click(m_form->B_CopyClip);
+        QCOMPARE(clipboardBytes(), table);
+        QVERIFY(clipboardText().endsWith(QString::fromUtf8("\xe2\x82\xac\xc3\xa9\xc3\xbf\r\n")));
         QCOMPARE(bytesOf(m_form->M_Table), table);
         QCOMPARE(m_form->M_Table->selectedText().size(), table.size());
         // The mouse click moves the focus to the button, as on the platform; the table area
         // does not take it.
         QVERIFY(QApplication::focusWidget() != m_form->M_Table);
         // The same bytes come back through "Paste from Cipboard".
-        click(m_form->B_Paste);
+        m_window.click(m_form->B_Paste);
         QCOMPARE(bytesOf(m_form->M_CapOut), table);
     }
 
     void typingInTheListingChangesNoButton() {
         run("load");
         run("create");
-        focus(m_form->M_CapOut);
+        m_window.focus(m_form->M_CapOut);
         QTest::keyClicks(m_form->M_CapOut, "xy");
         QTest::keyClick(m_form->M_CapOut, Qt::Key_Return);
         QVERIFY(bytesOf(m_form->M_CapOut).startsWith("xy\r\n"));
@@ -561,10 +526,10 @@ private Q_SLOTS:
 
     void exitEndsTheEventLoop() {
         QFETCH(bool, closeBox);
-        m_form.reset();
+        m_window.closeWindow();
         TForm1* main = nullptr;
-        m_application->createForm(main);
-        QVERIFY(m_application->mainForm() == main);
+        m_window.application().createForm(main);
+        QVERIFY(m_window.application().mainForm() == main);
         QTimer::singleShot(0, main, [&] {
             // A table that was never saved asks nothing.
             dialogDriver::typeIntoFileDialog(path("listing.txt"));
@@ -585,9 +550,9 @@ private Q_SLOTS:
             QApplication::exit(1);
         });
         guard.start(20000);
-        m_application->run();
+        m_window.application().run();
         QVERIFY(!timedOut);
-        QVERIFY(m_application->mainForm() == nullptr);
+        QVERIFY(m_window.application().mainForm() == nullptr);
     }
 };
 
