@@ -91,7 +91,18 @@ void TMemo::refuseInsertionPastCapacity(int length) {
     if (m_programInsert || length <= 0) return;
     if (size() + static_cast<std::size_t>(length) <= capacity) return;
     SendScintilla(SCI_CHANGEINSERTION, 0UL, "");
+    m_insertionRefused = true;
     QApplication::beep();
+}
+
+void TMemo::editWhole(const std::function<void()>& edit) {
+    m_insertionRefused = false;
+    const std::size_t before = size();
+    edit();
+    // An edit of several steps (a line duplicated, a selection typed over) is one undo step of
+    // the editor's; a refused edit of one step changed nothing.
+    if (m_insertionRefused && size() != before) SendScintilla(SCI_UNDO);
+    m_insertionRefused = false;
 }
 
 void TMemo::setBounds(int left, int top, int width, int height) {
@@ -294,7 +305,19 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QsciScintilla::keyPressEvent(event);
+    editWhole([&] { QsciScintilla::keyPressEvent(event); });
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    editWhole([&] { QsciScintilla::mousePressEvent(event); });
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+    editWhole([&] { QsciScintilla::dropEvent(event); });
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    editWhole([&] { QsciScintilla::inputMethodEvent(event); });
 }
 
 bool TMemo::canInsertFromMimeData(const QMimeData* source) const {

@@ -97,6 +97,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
@@ -109,6 +112,9 @@ private:
     /// Makes an insertion of `length` bytes that the user started empty when it would take the
     /// text past the capacity.
     void refuseInsertionPastCapacity(int length);
+    /// Runs one edit of the user's (a key, a drop, a middle click). When the capacity refused a
+    /// part of it, the parts already made are taken back: the edit is refused whole.
+    void editWhole(const std::function<void()>& edit);
     /// Gives the area a new empty document, with one style for the whole text.
     void useNewDocument();
     /// Runs `send`, which hands the editor text or asks it for room. When memory runs out on
@@ -119,4 +125,5 @@ private:
     TStrings m_lines{*this};
     // Set while the program itself puts text in, which it checks against the capacity first.
     bool m_programInsert = false;
+    bool m_insertionRefused = false;
 };

@@ -39,6 +39,7 @@ namespace {
 constexpr const char* lowMemoryScenario = "BRISEL_LOW_MEMORY_SCENARIO";
 constexpr const char* lowMemoryFolder = "BRISEL_LOW_MEMORY_FOLDER";
 constexpr const char* lowMemoryRoom = "BRISEL_LOW_MEMORY_ROOM";
+constexpr const char* lowMemoryCapacity = "BRISEL_LOW_MEMORY_CAPACITY";
 
 const QByteArray headerRow =
     "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
@@ -198,7 +199,9 @@ const QByteArray smallListing =
 // The child process: a window whose address space is then limited so that the next big
 // listing or table cannot be held. Prints one line per command: the boxes it showed, what the
 // areas hold and the step buttons.
-int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 room) {
+int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 room,
+                       qint64 capacity) {
+    if (capacity > 0) TMemo::capacity = static_cast<std::size_t>(capacity);
     WindowFixture window;
     window.startApplication();
     window.openWindow();
@@ -544,15 +547,16 @@ private Q_SLOTS:
         // Address space left beyond what the window holds; the allocator may still take up to
         // 64 MiB more from regions it reserved for other threads.
         QTest::addColumn<int>("roomMiB");
+        QTest::addColumn<int>("capacityMiB");  // of the text areas; 0: as the program has it
         QTest::addColumn<QStringList>("report");
         const QString box = QStringLiteral("1 box \"Out of memory.\"");
         QTest::addRow("loading a listing of 100 MiB, room for half")
-            << "load" << fillerLines(100 << 20, "\n") << 50
+            << "load" << fillerLines(100 << 20, "\n") << 50 << 0
             << QStringList{"load big: " + box + "; listing empty; table small; log small; -EE",
                            "load small: 0 boxes; listing small; table empty; log empty; E--",
                            "create: 0 boxes; listing small; table small; log small; -EE"};
         QTest::addRow("loading 40 MiB of empty lines, room for their text but not their index")
-            << "load" << QByteArray(40 << 20, '\n') << 100
+            << "load" << QByteArray(40 << 20, '\n') << 100 << 0
             << QStringList{"load big: " + box + "; listing empty; table small; log small; -EE",
                            "load small: 0 boxes; listing small; table empty; log empty; E--",
                            "create: 0 boxes; listing small; table small; log small; -EE"};
@@ -560,10 +564,24 @@ private Q_SLOTS:
         const QByteArray markers = markerLines(16 << 20);
         const QString markerListing = QString::number(markers.size()) + " bytes";
         QTest::addRow("building a table of about 100 MiB, room for a third")
-            << "create" << markers << 32
+            << "create" << markers << 32 << 0
             << QStringList{
                    "load big: 0 boxes; listing " + markerListing + "; table empty; log empty; E--",
                    "create: " + box + "; listing " + markerListing +
+                       "; table empty; log empty; E--",
+                   "load small: 0 boxes; listing small; table empty; log empty; E--",
+                   "create: 0 boxes; listing small; table small; log small; -EE"};
+        // Short marker lines make a table fifteen times the listing: about 100 MiB here. Built
+        // whole before its size is checked, it would not fit the room; stopped at the areas'
+        // capacity of 8 MiB, it does.
+        QByteArray shortMarkers;
+        while (shortMarkers.size() < (7 << 20)) shortMarkers += "Model selection criteria.\r\n";
+        const QString shortListing = QString::number(shortMarkers.size()) + " bytes";
+        QTest::addRow("building a table fifteen times the capacity, room for four times it")
+            << "create" << shortMarkers << 32 << 8
+            << QStringList{
+                   "load big: 0 boxes; listing " + shortListing + "; table empty; log empty; E--",
+                   "create: 1 box \"Text exceeds memo capacity.\"; listing " + shortListing +
                        "; table empty; log empty; E--",
                    "load small: 0 boxes; listing small; table empty; log empty; E--",
                    "create: 0 boxes; listing small; table small; log small; -EE"};
@@ -573,6 +591,7 @@ private Q_SLOTS:
         QFETCH(QString, scenario);
         QFETCH(QByteArray, big);
         QFETCH(int, roomMiB);
+        QFETCH(int, capacityMiB);
         QFETCH(QStringList, report);
         if (underAddressSanitizer)
             QSKIP(
@@ -584,6 +603,7 @@ private Q_SLOTS:
         environment.insert(lowMemoryScenario, scenario);
         environment.insert(lowMemoryFolder, m_window.folder());
         environment.insert(lowMemoryRoom, QString::number(qint64{roomMiB} << 20));
+        environment.insert(lowMemoryCapacity, QString::number(qint64{capacityMiB} << 20));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -602,7 +622,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(lowMemoryScenario))
         return runLowMemoryWindow(qEnvironmentVariable(lowMemoryScenario),
                                   qEnvironmentVariable(lowMemoryFolder),
-                                  qEnvironmentVariable(lowMemoryRoom).toLongLong());
+                                  qEnvironmentVariable(lowMemoryRoom).toLongLong(),
+                                  qEnvironmentVariable(lowMemoryCapacity).toLongLong());
     QApplication application(argc, argv);
     BadInputTest test;
     QTEST_SET_MAIN_SOURCE_PATH
