@@ -44,8 +44,8 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext& context, const
         std::fflush(stderr);
         std::_Exit(1);
     }
-    heldMessages.push_back({type, context.file, context.line, context.function,
-                            context.category, text});
+    heldMessages.push_back(
+        {type, context.file, context.line, context.function, context.category, text});
 }
 
 }  // namespace

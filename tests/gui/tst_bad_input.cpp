@@ -25,9 +25,9 @@
 #include "address_sanitizer.h"
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "table/convert.h"
 #include "window_fixture.h"
 #include "window_probe.h"
-#include "table/convert.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;

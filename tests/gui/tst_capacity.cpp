@@ -122,8 +122,8 @@ private Q_SLOTS:
 
     void pasteKeepsToTheCapacity_data() {
         QTest::addColumn<QString>("way");
-        QTest::addColumn<QByteArray>("before");  // the listing area's text
-        QTest::addColumn<int>("selected");       // bytes selected at its end
+        QTest::addColumn<QByteArray>("before");     // the listing area's text
+        QTest::addColumn<int>("selected");          // bytes selected at its end
         QTest::addColumn<QByteArray>("clipboard");  // another program's UTF-8 text
         QTest::addColumn<QByteArray>("pasted");     // its bytes in the area
         QTest::addColumn<bool>("refused");
@@ -189,8 +189,8 @@ private Q_SLOTS:
         } else {
             // The text goes in at the caret, which the context menu moves to where it opened.
             const QByteArray kept = before.left(before.size() - selected);
-            const auto at = listing->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) -
-                            long(pasted.size());
+            const auto at =
+                listing->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) - long(pasted.size());
             const QByteArray after = kept.left(at) + pasted + kept.mid(at);
             QCOMPARE(bytesOf(listing), refused ? before : after);
             QCOMPARE(m_window.steps(), QStringLiteral("-EE"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void editingKeepsToTheCapacity_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<int>("selected");  // bytes selected at the end of the text
+        QTest::addColumn<int>("selected");      // bytes selected at the end of the text
         QTest::addColumn<QByteArray>("added");  // what the edit puts in, when it goes in
         QTest::addColumn<bool>("refused");
         const QByteArray full = filler(1000);
@@ -275,8 +275,7 @@ private Q_SLOTS:
             return int(table.text().size()) - 3;
         }();
         const int logGrowth = int(QByteArray("Model selection found\r\n").size());
-        QTest::addRow("a table many times the capacity")
-            << markerLines(30) << -1 << -1 << true;
+        QTest::addRow("a table many times the capacity") << markerLines(30) << -1 << -1 << true;
         QTest::addRow("a table that just fits") << oneSection << tableGrowth << -1 << false;
         QTest::addRow("a table one byte over") << oneSection << tableGrowth - 1 << -1 << true;
         QTest::addRow("a log that just fits") << oneSection << -1 << logGrowth << false;
@@ -295,7 +294,8 @@ private Q_SLOTS:
         // What the user typed into the table and log areas before Create Table, leaving the
         // given room.
         auto typed = [](int room) {
-            return room < 0 ? QByteArray("typed\r\n") : filler(int(testCapacity) - room - 2) + "\r\n";
+            return room < 0 ? QByteArray("typed\r\n")
+                            : filler(int(testCapacity) - room - 2) + "\r\n";
         };
         m_form->M_Table->Lines->setText(typed(tableRoom).toStdString());
         m_form->M_Log->Lines->setText(typed(logRoom).toStdString());

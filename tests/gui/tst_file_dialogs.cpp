@@ -25,7 +25,7 @@ namespace {
 
 // The files of the test folder; "sub" is a folder. One file's name holds a wildcard, as one
 // written by mistake elsewhere might.
-const QStringList folderFiles = {"a.txt",   "b.txt",          "my file.txt", "notes.md",
+const QStringList folderFiles = {"a.txt",   "b.txt",         "my file.txt", "notes.md",
                                  "old.brs", "literal *.brs", "sub/c.txt",   "sub/d.brs"};
 
 // What the dialog showed once a name was confirmed in it.
@@ -64,11 +64,10 @@ void confirmName(QFileDialog* dialog, const QString& name) {
         nameBox->setText(name);
     }
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QPushButton* confirm =
-        buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
-                                      ? QDialogButtonBox::Save
-                                      : QDialogButtonBox::Open)
-                : nullptr;
+    QPushButton* confirm = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                                                         ? QDialogButtonBox::Save
+                                                         : QDialogButtonBox::Open)
+                                   : nullptr;
     if (confirm) confirm->click();
 }
 
@@ -145,7 +144,7 @@ private Q_SLOTS:
 
     void aWildcardNameListsTheMatchingEntriesAndKeepsTheDialogOpen_data() {
         QTest::addColumn<bool>("saving");
-        QTest::addColumn<QString>("typed");  // null: the name box as the dialog offers it
+        QTest::addColumn<QString>("typed");   // null: the name box as the dialog offers it
         QTest::addColumn<QString>("folder");  // shown afterwards, in the test folder
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("nameBox");
@@ -153,27 +152,30 @@ private Q_SLOTS:
             << true << QString() << "" << QStringList{"literal *.brs", "old.brs", "sub/"}
             << "*.brs";
         QTest::addRow("Save Table, *.txt typed")
-            << true << "*.txt" << "" << QStringList{"a.txt", "b.txt", "my file.txt", "sub/"}
-            << "*.txt";
+            << true << "*.txt"
+            << "" << QStringList{"a.txt", "b.txt", "my file.txt", "sub/"} << "*.txt";
         QTest::addRow("Save Table, ? for one character")
-            << true << "?.txt" << "" << QStringList{"a.txt", "b.txt", "sub/"} << "?.txt";
+            << true << "?.txt"
+            << "" << QStringList{"a.txt", "b.txt", "sub/"} << "?.txt";
         QTest::addRow("Save Table, a pattern with a blank")
-            << true << "my *" << "" << QStringList{"my file.txt", "sub/"} << "my *";
+            << true << "my *"
+            << "" << QStringList{"my file.txt", "sub/"} << "my *";
         QTest::addRow("Save Table, a pattern in a folder below")
             << true << "sub/*.brs"
             << "sub" << QStringList{"d.brs"} << "*.brs";
-        QTest::addRow("Load File, *.md typed")
-            << false << "*.md" << "" << QStringList{"notes.md", "sub/"} << "*.md";
+        QTest::addRow("Load File, *.md typed") << false << "*.md"
+                                               << "" << QStringList{"notes.md", "sub/"} << "*.md";
         QTest::addRow("Load File, the name of a file holding a wildcard")
-            << false << "literal *.brs" << "" << QStringList{"literal *.brs", "sub/"}
-            << "literal *.brs";
+            << false << "literal *.brs"
+            << "" << QStringList{"literal *.brs", "sub/"} << "literal *.brs";
         QTest::addRow("Load File, * lists everything")
-            << false << "*" << ""
-            << QStringList{"a.txt",   "b.txt",         "literal *.brs", "my file.txt",
-                           "notes.md", "old.brs", "sub/"}
+            << false << "*"
+            << "" << QStringList{"a.txt",    "b.txt",   "literal *.brs", "my file.txt",
+                                 "notes.md", "old.brs", "sub/"}
             << "*";
         QTest::addRow("Load File, a pattern that matches nothing keeps the folders")
-            << false << "none*" << "" << QStringList{"sub/"} << "none*";
+            << false << "none*"
+            << "" << QStringList{"sub/"} << "none*";
     }
 
     void aWildcardNameListsTheMatchingEntriesAndKeepsTheDialogOpen() {
@@ -205,9 +207,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("saving");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("name");
-        QTest::addRow("Save Table into a folder shown by a pattern")
-            << true << "sub/*.brs"
-            << "new.brs";
+        QTest::addRow("Save Table into a folder shown by a pattern") << true << "sub/*.brs"
+                                                                     << "new.brs";
         QTest::addRow("Load File of a file listed by a pattern") << false << "*.txt"
                                                                  << "b.txt";
     }

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -17,9 +18,9 @@
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "platform/windows1252.h"
+#include "table/convert.h"
 #include "window_fixture.h"
 #include "window_probe.h"
-#include "table/convert.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
@@ -505,6 +506,108 @@ private Q_SLOTS:
         // The same bytes come back through "Paste from Cipboard".
         m_window.click(m_form->B_Paste);
         QCOMPARE(bytesOf(m_form->M_CapOut), table);
+    }
+
+    // Enter and Return click the focused button, as Space does; a key held down clicks once.
+    void enterClicksTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("repeats");  // presses that a key held down repeats
+        QTest::addColumn<int>("clicks");
+        QTest::addRow("Return on Paste from Cipboard")
+            << "B_Paste" << int(Qt::Key_Return) << 0 << 0 << 1;
+        QTest::addRow("Enter of the keypad on Paste from Cipboard")
+            << "B_Paste" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << 1;
+        QTest::addRow("Space on Paste from Cipboard")
+            << "B_Paste" << int(Qt::Key_Space) << 0 << 0 << 1;
+        QTest::addRow("Return held down clicks once")
+            << "B_Paste" << int(Qt::Key_Return) << 0 << 3 << 1;
+        QTest::addRow("Return on Create Table") << "B_Create" << int(Qt::Key_Return) << 0 << 0 << 1;
+        QTest::addRow("Ctrl+Return clicks nothing")
+            << "B_Paste" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    }
+
+    void enterClicksTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, repeats);
+        QFETCH(int, clicks);
+        run("paste");
+        m_form->M_CapOut->Lines->setText("typed");
+        auto* pressed = m_form->findChild<TButton*>(button);
+        QVERIFY(pressed && pressed->isEnabled());
+        QSignalSpy clicked(pressed, &QPushButton::clicked);
+        m_window.focus(pressed);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(pressed, &press);
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            QKeyEvent held(QEvent::KeyPress, key, mods, QString(), true);
+            QApplication::sendEvent(pressed, &held);
+        }
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(pressed, &release);
+        QCOMPARE(clicked.count(), clicks);
+        // The click ran the button's command.
+        if (button == "B_Paste") {
+            QCOMPARE(bytesOf(m_form->M_CapOut), clicks ? QByteArray("pasted\r\n") : "typed");
+        } else {
+            QCOMPARE(steps(), QStringLiteral("-EE"));
+        }
+    }
+
+    // "Table of Estimates" and "Log File" are black whatever colour the desktop's theme gives
+    // text, at start and when the theme changes; "Capture Output" takes the theme's colour.
+    void twoLabelsAreBlackWhateverTheTheme_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("followsTheme");
+        QTest::addRow("Capture Output") << "Label1" << true;
+        QTest::addRow("Table of Estimates") << "Label2" << false;
+        QTest::addRow("Log File") << "Label3" << false;
+    }
+
+    void twoLabelsAreBlackWhateverTheTheme() {
+        QFETCH(QString, label);
+        QFETCH(bool, followsTheme);
+        struct ThemeBack {
+            QPalette original = QApplication::palette();
+            ~ThemeBack() { QApplication::setPalette(original); }
+        } themeBack;
+        // Whether the label's caption as drawn has pixels of the theme's colour, and black ones.
+        auto drawn = [&](const QColor& themeText) {
+            const QImage image = m_form->findChild<QWidget*>(label)->grab().toImage();
+            bool themed = false;
+            bool black = false;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    auto near = [&pixel](const QColor& colour) {
+                        return qAbs(pixel.red() - colour.red()) < 60 &&
+                               qAbs(pixel.green() - colour.green()) < 60 &&
+                               qAbs(pixel.blue() - colour.blue()) < 60;
+                    };
+                    themed = themed || near(themeText);
+                    black = black || near(Qt::black);
+                }
+            }
+            return QPair<bool, bool>(themed, black);
+        };
+        for (const bool atStart : {true, false}) {
+            const QColor themeText = atStart ? QColor(255, 0, 0) : QColor(0, 160, 0);
+            QPalette theme = themeBack.original;
+            theme.setColor(QPalette::WindowText, themeText);
+            if (atStart) m_window.closeWindow();
+            QApplication::setPalette(theme);
+            if (atStart) {
+                m_window.openWindow();
+                m_form = &m_window.form();
+            }
+            // A window learns of a new theme through an event of its own.
+            QTRY_COMPARE(m_form->palette().color(QPalette::WindowText), themeText);
+            QCOMPARE(drawn(themeText), qMakePair(followsTheme, !followsTheme));
+        }
     }
 
     void typingInTheListingChangesNoButton() {

@@ -19,10 +19,10 @@
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "platform/windows1252.h"
-#include "window_fixture.h"
-#include "window_probe.h"
 #include "table/line_list.h"
 #include "table/scan.h"
+#include "window_fixture.h"
+#include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
@@ -271,7 +271,8 @@ private:
 
     void cancelSave() {
         if (!m_saveEnabled) return save();
-        const QStringList before = QDir(m_window.folder()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QStringList before =
+            QDir(m_window.folder()).entryList(QDir::AllEntries | QDir::Hidden);
         MessageBoxWatcher boxes;
         m_window.cancelSave();
         QCOMPARE(boxes.count(), 0);
