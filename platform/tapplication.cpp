@@ -59,16 +59,22 @@ TApplication::~TApplication() {
 
 void TApplication::initialize() {
     if (!QApplication::instance()) {
-        const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
+        // Once Qt has started, or failed otherwise, what it said goes where it always goes.
+        struct PassOnHeldMessages {
+            QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
+            ~PassOnHeldMessages() {
+                qInstallMessageHandler(previous);
+                for (const StartupMessage& held : heldMessages) {
+                    const QMessageLogContext context(held.file.constData(), held.line,
+                                                     held.function.constData(),
+                                                     held.category.constData());
+                    qt_message_output(held.type, context, held.text);
+                }
+                heldMessages.clear();
+            }
+        } passOn;
         // Qt is given the program name only: the program reads no command line of its own.
         m_qtApplication = std::make_unique<QApplication>(m_argc, m_argv);
-        qInstallMessageHandler(previous);
-        for (const StartupMessage& held : heldMessages) {
-            const QMessageLogContext context(held.file.constData(), held.line,
-                                             held.function.constData(), held.category.constData());
-            qt_message_output(held.type, context, held.text);
-        }
-        heldMessages.clear();
     }
     installFaceSubstitutes();
 }

@@ -269,7 +269,8 @@ void TMemo::pasteShowingErrors() {
     }
     try {
         pasteFromClipboard();
-    } catch (const PlatformError&) {
+    } catch (const std::exception&) {
+        // No error may cross the event loop; without an application there is no box to show.
         QApplication::beep();
     }
 }
