@@ -3,7 +3,9 @@
 
 #include <QIcon>
 #include <QTimer>
+#include <algorithm>
 
+#include "platform/platform_error.h"
 #include "resultsview/results_window.h"
 #include "table/line_list.h"
 #include "table/scan.h"
@@ -23,6 +25,29 @@ void writeLines(TMemo* memo, std::initializer_list<const char*> lines) {
     }
     memo->Lines->setText(text);
 }
+
+// The table or the log of a scan, built in memory from an area's text and put in place only
+// once complete. It refuses to grow past what the area takes, so that a listing whose table
+// would be many times its size stops the scan early instead of filling the memory first.
+class AreaDraft final : public brisel::table::LineList {
+public:
+    explicit AreaDraft(const TMemo& area) : m_lines(std::string(area.Lines->text())) {}
+
+    int count() const override { return m_lines.count(); }
+    brisel::table::Text get(int index) const override { return m_lines.get(index); }
+    void append(std::string_view line) override {
+        // The line and its break: the one before it or the one after it.
+        if (line.size() + 2 > TMemo::capacity - std::min(m_lines.text().size(), TMemo::capacity))
+            throw memoCapacityError();
+        m_lines.append(line);
+    }
+    void clear() override { m_lines.clear(); }
+
+    const std::string& text() const { return m_lines.text(); }
+
+private:
+    brisel::table::TextLineList m_lines;
+};
 
 TLabel* makeLabel(TForm* owner, const char* name, int left, int top, const char* caption,
                   bool bold) {
@@ -94,6 +119,7 @@ void TForm1::createComponents() {
     M_CapOut = makeWorkArea(this, "M_CapOut", 7, 39, 562, 277);
     Label1 = makeLabel(this, "Label1", 7, 7, "Capture Output", false);
     Label2 = makeLabel(this, "Label2", 7, 331, "Table of Estimates", false);
+    Label2->setCaptionColor(Qt::black);
     M_Table = makeWorkArea(this, "M_Table", 7, 362, 562, 319);
     B_LoadFile = makeButton(this, "B_LoadFile", 604, 362, 120, 40, "Load File");
     B_Create = makeButton(this, "B_Create", 604, 410, 120, 103, "Create Table");
@@ -103,6 +129,7 @@ void TForm1::createComponents() {
     OpenDialog1 = new TOpenDialog(this, QStringLiteral("OpenDialog1"));
     M_Log = makeWorkArea(this, "M_Log", 588, 39, 319, 277);
     Label3 = makeLabel(this, "Label3", 588, 7, "Log File", false);
+    Label3->setCaptionColor(Qt::black);
     B_CopyClip = makeButton(this, "B_CopyClip", 736, 519, 175, 41, "Copy to Clipboard");
     B_Paste = makeButton(this, "B_Paste", 736, 362, 175, 40, "Paste from Cipboard");
     SaveDialog1 = new TSaveDialog(this, QStringLiteral("SaveDialog1"));
@@ -177,9 +204,10 @@ void TForm1::loadListing(const QString& path) {
 
 void TForm1::B_CreateClick(TObject* /*Sender*/) {
     // The scan reads the listing in place and builds the table and log in memory; each area
-    // then takes its new text in one step.
-    brisel::table::TextLineList table{std::string(M_Table->Lines->text())};
-    brisel::table::TextLineList log{std::string(M_Log->Lines->text())};
+    // then takes its new text in one step. A table or log too large for its area stops the
+    // scan, and the areas and buttons stay as they were.
+    AreaDraft table(*M_Table);
+    AreaDraft log(*M_Log);
     brisel::table::scan(M_CapOut->Lines->text(), table, log);
     M_Table->Lines->setText(table.text());
     M_Log->Lines->setText(log.text());

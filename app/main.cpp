@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Brisel's entry point: start-up under one guard that shows any error and still ends with 0.
+// Brisel's entry point: start-up under one guard that shows any error and then ends with 1.
 #include <QApplication>
 #include <cstdio>
 
@@ -19,6 +19,7 @@ int main() {
         } else {
             std::fprintf(stderr, "Brisel: %s\n", error.what());
         }
+        return 1;
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 namespace brisel::bench {
 namespace {
 
-constexpr std::array<const char*, 8> models = {"M(o)", "M(h)", "M(b)", "M(bh)",
+constexpr std::array<const char*, 8> models = {"M(o)", "M(h)",  "M(b)",  "M(bh)",
                                                "M(t)", "M(th)", "M(tb)", "M(tbh)"};
 
 std::string format(const char* pattern, auto... values) {
@@ -18,7 +18,21 @@ std::string format(const char* pattern, auto... values) {
     return std::string(line, static_cast<size_t>(n));
 }
 
-void appendRun(std::string& out, std::mt19937& rng, int run) {
+// The estimate line of model `m` and its two interval lines.
+void appendEstimate(std::string& out, std::mt19937& rng, size_t m, int estimate) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const char* kind = m == 1   ? " Interpolated population"
+                       : m == 5 ? " Bias-corrected population"
+                                : " Population";
+    out += format("%s estimate is %6d with standard error %11.4f\r\n\r\n", kind, estimate,
+                  unit(rng) * 90.0);
+    out += format(" Approximate 95 percent confidence interval %5d to %5d\r\n\r\n", estimate - 30,
+                  estimate + 60);
+    out +=
+        format(" Profile likelihood interval %5d to %5d\r\n\r\n\r\n", estimate - 29, estimate + 58);
+}
+
+void appendRun(std::string& out, std::mt19937& rng, int run, Shape shape) {
     std::uniform_int_distribution<int> animals(40, 900);
     std::uniform_int_distribution<int> occasions(3, 18);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -49,6 +63,14 @@ void appendRun(std::string& out, std::mt19937& rng, int run) {
         out += format(" Number of trapping occasions was %2d\r\n", days);
         out += format(" Number of animals captured, M(t+1), was %5d\r\n\r\n", caught);
         out += format(" Estimated probability of capture, p-hat =   %.4f\r\n\r\n", unit(rng));
+        if (shape == Shape::dense) {
+            out += format(
+                "  Chi-square value = %9.3f  Degrees of freedom = %2d  "
+                "Probability of larger value = %.5f\r\n\r\n",
+                unit(rng) * 30.0, days - 1, unit(rng));
+            appendEstimate(out, rng, m, estimate);
+            continue;
+        }
         out += " Occasion  j=    ";
         for (int i = 1; i <= days; ++i) out += format("%6d", i);
         out += "\r\n Animals caught n(j)=";
@@ -63,37 +85,31 @@ void appendRun(std::string& out, std::mt19937& rng, int run) {
             for (int i = 1; i <= days; ++i) out += unit(rng) < 0.5 ? "     *" : "      ";
             out += "\r\n";
         }
-        out += format("  Chi-square value = %9.3f  Degrees of freedom = %2d  "
-                      "Probability of larger value = %.5f\r\n\r\n",
-                      unit(rng) * 30.0, days - 1, unit(rng));
-        const char* kind = m == 1 ? " Interpolated population" : m == 5 ? " Bias-corrected population"
-                                                                       : " Population";
-        out += format("%s estimate is %6d with standard error %11.4f\r\n\r\n", kind, estimate,
-                      unit(rng) * 90.0);
-        out += format(" Approximate 95 percent confidence interval %5d to %5d\r\n\r\n",
-                      estimate - 30, estimate + 60);
-        out += format(" Profile likelihood interval %5d to %5d\r\n\r\n\r\n", estimate - 29,
-                      estimate + 58);
+        out += format(
+            "  Chi-square value = %9.3f  Degrees of freedom = %2d  "
+            "Probability of larger value = %.5f\r\n\r\n",
+            unit(rng) * 30.0, days - 1, unit(rng));
+        appendEstimate(out, rng, m, estimate);
     }
 }
 
 }  // namespace
 
-std::string realisticListing(size_t bytes) {
+std::string realisticListing(size_t bytes, Shape shape) {
     std::mt19937 rng(1988);
     std::string out;
     out.reserve(bytes + 8192);
-    for (int run = 1; out.size() < bytes; ++run) appendRun(out, rng, run);
+    for (int run = 1; out.size() < bytes; ++run) appendRun(out, rng, run, shape);
     return out;
 }
 
-bool writeRealisticListing(const std::filesystem::path& file, size_t bytes) {
+bool writeRealisticListing(const std::filesystem::path& file, size_t bytes, Shape shape) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     std::mt19937 rng(1988);
     std::string block;
     size_t written = 0;
     for (int run = 1; written + block.size() < bytes; ++run) {
-        appendRun(block, rng, run);
+        appendRun(block, rng, run, shape);
         if (block.size() >= (size_t{1} << 20)) {
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
             written += block.size();
@@ -108,6 +124,31 @@ std::string pathologicalListing(int lines) {
     std::string out;
     for (int i = 0; i < lines; ++i) out += format(" See model M(%d) for details.\r\n", i);
     return out;
+}
+
+bool writePathologicalListing(const std::filesystem::path& file, size_t bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::string block;
+    size_t written = 0;
+    for (int i = 0; written + block.size() < bytes; ++i) {
+        block += format(" See model M(%d) for details.\r\n", i);
+        if (block.size() >= (size_t{1} << 20)) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            written += block.size();
+            block.clear();
+        }
+    }
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return static_cast<bool>(out.flush());
+}
+
+size_t estimateRows(std::string_view listing) {
+    size_t rows = 0;
+    for (size_t at = listing.find(" See model "); at != std::string_view::npos;
+         at = listing.find(" See model ", at + 1)) {
+        ++rows;
+    }
+    return rows;
 }
 
 }  // namespace brisel::bench

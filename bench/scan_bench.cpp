@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Throughput of the table builder alone, on listings already in memory.
+// Throughput of the table builder alone, on listings already in memory: MB/s and the time per
+// row of the table, for the realistic, the dense and the pathological listing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using brisel::bench::Shape;
 using brisel::table::TextLineList;
 
 const std::string& realistic() {
@@ -18,9 +20,25 @@ const std::string& realistic() {
     return listing;
 }
 
+const std::string& dense() {
+    static const std::string listing = brisel::bench::realisticListing(100u << 20, Shape::dense);
+    return listing;
+}
+
 const std::string& pathological() {
     static const std::string listing = brisel::bench::pathologicalListing(1'000'000);
     return listing;
+}
+
+// Sets the figures of a benchmark that went through `listing` once per iteration.
+void countListing(benchmark::State& state, const std::string& listing) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * listing.size()));
+    state.counters["MB"] = static_cast<double>(listing.size()) / 1e6;
+    const auto rows = static_cast<double>(brisel::bench::estimateRows(listing));
+    state.counters["rows"] = rows;
+    // Seconds per row: the time of an iteration over the rows of the listing.
+    state.counters["s_per_row"] = benchmark::Counter(
+        rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void scanListing(benchmark::State& state, const std::string& listing) {
@@ -33,11 +51,11 @@ void scanListing(benchmark::State& state, const std::string& listing) {
         brisel::table::scan(listing, table, log);
         benchmark::DoNotOptimize(table.text().data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * listing.size()));
-    state.counters["MB"] = static_cast<double>(listing.size()) / 1e6;
+    countListing(state, listing);
 }
 
 void BM_ScanRealistic(benchmark::State& state) { scanListing(state, realistic()); }
+void BM_ScanDense(benchmark::State& state) { scanListing(state, dense()); }
 void BM_ScanPathological(benchmark::State& state) { scanListing(state, pathological()); }
 
 void BM_LoadLineEnds(benchmark::State& state) {
@@ -64,6 +82,11 @@ double fastest(const std::vector<double>& runs) {
 }
 
 BENCHMARK(BM_ScanRealistic)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ScanDense)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(5)

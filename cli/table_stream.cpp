@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table_stream.h"
 
+#include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace brisel::cli {
 namespace {
@@ -27,6 +29,26 @@ void TableStream::clear() { throw std::logic_error("a streamed table cannot be c
 
 void TableStream::flush() {
     m_output.write(m_buffer);
+    m_buffer.clear();
+}
+
+PrintedLines::PrintedLines(std::string name) : m_name(std::move(name)) {}
+
+PrintedLines::~PrintedLines() { flush(); }
+
+void PrintedLines::append(std::string_view line) {
+    if (!m_name.empty()) m_buffer.append(m_name).append(": ");
+    m_buffer.append(line);
+    m_buffer += '\n';
+    ++m_count;
+    if (m_buffer.size() >= bufferSize) flush();
+}
+
+void PrintedLines::clear() { throw std::logic_error("a printed log cannot be cleared"); }
+
+void PrintedLines::flush() {
+    std::fwrite(m_buffer.data(), 1, m_buffer.size(), stderr);
+    std::fflush(stderr);
     m_buffer.clear();
 }
 

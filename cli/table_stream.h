@@ -29,6 +29,29 @@ private:
     int m_count = 0;
 };
 
+/// A log printed on standard error as it grows, each line ending in LF and, when a name is
+/// given, after that name and ": ". Lines are passed on in large pieces; `flush` passes on the
+/// rest.
+class PrintedLines final : public table::LineList {
+public:
+    explicit PrintedLines(std::string name = {});
+    ~PrintedLines() override;
+    PrintedLines(const PrintedLines&) = delete;
+    PrintedLines& operator=(const PrintedLines&) = delete;
+
+    int count() const override { return m_count; }
+    table::Text get(int) const override { return {}; }
+    void append(std::string_view line) override;
+    void clear() override;
+
+    void flush();
+
+private:
+    std::string m_name;
+    std::string m_buffer;
+    int m_count = 0;
+};
+
 /// A log that nobody reads: lines are counted and let go.
 class DroppedLines final : public table::LineList {
 public:

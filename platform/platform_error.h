@@ -19,3 +19,8 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+/// The error of a text that a text area cannot take.
+inline PlatformError memoCapacityError() {
+    return PlatformError(QStringLiteral("Text exceeds memo capacity"));
+}

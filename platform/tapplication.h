@@ -20,7 +20,9 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    /// Starts Qt, unless a QApplication is already running (as in tests).
+    /// Starts Qt, unless a QApplication is already running (as in tests). When no window can be
+    /// opened (no display, no platform plugin), prints "cannot open a window: <why>" on standard
+    /// error and ends the program with status 1.
     void initialize();
 
     /// The program's name on the desktop and the caption of its message boxes.

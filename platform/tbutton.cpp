@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tbutton.h"
 
+#include <QKeyEvent>
+
 #include "tapplication.h"
 #include "tform.h"
 
@@ -19,6 +21,18 @@ void TButton::setCaptionColor(const QColor& color) {
     colors.setColor(QPalette::Active, QPalette::ButtonText, color);
     colors.setColor(QPalette::Inactive, QPalette::ButtonText, color);
     setPalette(colors);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        // A key held down clicks once.
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void TButton::runClickHandler() {

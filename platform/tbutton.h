@@ -8,7 +8,8 @@
 
 class TForm;
 
-/// A push button whose click runs a handler through the application's error display.
+/// A push button whose click runs a handler through the application's error display. With the
+/// focus on it, Enter clicks it as Space does.
 class TButton : public QPushButton {
 public:
     using ClickHandler = std::function<void(TObject* sender)>;
@@ -22,6 +23,9 @@ public:
     /// Colours the caption; a disabled button still shows the platform's grey.
     void setCaptionColor(const QColor& color);
     void setHint(const QString& hint) { setToolTip(hint); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void runClickHandler();

@@ -8,7 +8,9 @@
 class TForm;
 
 /// A modal file chooser. `execute` shows it with the file name preset and reports whether the
-/// user confirmed; the confirmed choice is then the file name, as a full path.
+/// user confirmed; the confirmed choice is then the file name, as a full path. A name holding
+/// "*" or "?", preset or typed, is a pattern: the chooser lists only the entries whose names
+/// match it and stays open, so such a name is never returned.
 class TFileDialog : public QObject {
 public:
     bool execute();

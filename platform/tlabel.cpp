@@ -19,6 +19,12 @@ void TLabel::setCaption(const QString& caption) {
     adjustSize();
 }
 
+void TLabel::setCaptionColor(const QColor& color) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, color);
+    setPalette(colors);
+}
+
 void TLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) adjustSize();

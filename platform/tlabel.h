@@ -13,6 +13,8 @@ public:
     /// Places the label's top-left corner, in design pixels; its size follows the caption.
     void setPosition(int left, int top);
     void setCaption(const QString& caption);
+    /// Colours the caption, whatever colour the desktop's theme gives text.
+    void setCaptionColor(const QColor& color);
 
 protected:
     void changeEvent(QEvent* event) override;

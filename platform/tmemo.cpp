@@ -6,10 +6,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <algorithm>
 #include <new>
 
+#include "platform_error.h"
+#include "tapplication.h"
 #include "tcontrol.h"
 #include "tform.h"
+#include "windows1252.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ namespace {
 // an area gives the very same bytes, whatever another program makes of "text/plain".
 const QString bytesMimeType = QStringLiteral("application/x-brisel-bytes");
 const QString plainTextMimeType = QStringLiteral("text/plain");
+const QString utf8TextMimeType = QStringLiteral("text/plain;charset=utf-8");
 
 // While no assistive technology is active, an area answers accessibility queries with Qt's plain
 // widget interface: QScintilla's own one counts every character before the caret each time the
@@ -42,6 +47,10 @@ TMemo::TMemo(TForm* owner, const QString& name) : QsciScintilla(owner) {
     (void)factoryInstalled;
     reportTextChanges(QAccessible::isActive());
     QAccessible::installActivationObserver(this);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int length, int, int, int, int, int, int) {
+                if (type & SC_MOD_INSERTCHECK) refuseInsertionPastCapacity(length);
+            });
     setUtf8(false);
     setEolMode(EolWindows);
     setEolVisibility(false);
@@ -71,10 +80,29 @@ void TMemo::accessibilityActiveChanged(bool active) {
 
 // QScintilla tells an assistive technology of each insertion and deletion with the number of
 // characters before it, counted one by one: a key typed at the end of a large text would cost
-// time in proportion to the text. Without one, nobody listens, so the area reports no change.
+// time in proportion to the text. Without one, nobody listens, so the area reports no change;
+// only the check of an insertion before it is made, which costs nothing of the kind.
 void TMemo::reportTextChanges(bool report) {
     SendScintilla(SCI_SETMODEVENTMASK,
-                  report ? static_cast<unsigned long>(SC_MODEVENTMASKALL) : 0UL);
+                  static_cast<unsigned long>(report ? SC_MODEVENTMASKALL : SC_MOD_INSERTCHECK));
+}
+
+void TMemo::refuseInsertionPastCapacity(int length) {
+    if (m_programInsert || length <= 0) return;
+    if (size() + static_cast<std::size_t>(length) <= capacity) return;
+    SendScintilla(SCI_CHANGEINSERTION, 0UL, "");
+    m_insertionRefused = true;
+    QApplication::beep();
+}
+
+void TMemo::editWhole(const std::function<void()>& edit) {
+    m_insertionRefused = false;
+    const std::size_t before = size();
+    edit();
+    // An edit of several steps (a line duplicated, a selection typed over) is one undo step of
+    // the editor's; a refused edit of one step changed nothing.
+    if (m_insertionRefused && size() != before) SendScintilla(SCI_UNDO);
+    m_insertionRefused = false;
 }
 
 void TMemo::setBounds(int left, int top, int width, int height) {
@@ -160,20 +188,25 @@ void TMemo::replaceBytes(std::string_view text) {
 
 void TMemo::appendBytes(std::string_view text) {
     if (text.empty()) return;
+    if (text.size() > capacity - std::min(size(), capacity)) throw memoCapacityError();
     const bool readOnly = isReadOnly();
     if (readOnly) setReadOnly(false);
+    m_programInsert = true;
     try {
         growText([&] { SendScintilla(SCI_APPENDTEXT, uintptr_t{text.size()}, text.data()); });
     } catch (...) {
+        m_programInsert = false;
         if (readOnly) setReadOnly(true);
         throw;
     }
+    m_programInsert = false;
     if (readOnly) setReadOnly(true);
 }
 
 TMemo::Replacement::Replacement(TMemo& memo, std::size_t size)
     : m_memo(memo), m_readOnly(memo.isReadOnly()) {
     if (m_readOnly) m_memo.setReadOnly(false);
+    m_memo.m_programInsert = true;
     // An assistive technology is told of the new text when it asks, not piece by piece.
     m_memo.reportTextChanges(false);
     m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
@@ -198,6 +231,7 @@ void TMemo::Replacement::finish() {
     m_memo.SendScintilla(SCI_EMPTYUNDOBUFFER);
     m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     m_memo.reportTextChanges(QAccessible::isActive());
+    m_memo.m_programInsert = false;
     if (m_readOnly) m_memo.setReadOnly(true);
 }
 
@@ -214,11 +248,31 @@ void TMemo::pasteFromClipboard() {
     if (!source || !canInsertFromMimeData(source)) return;
     bool rectangular = false;
     const QByteArray text = fromMimeData(source, rectangular);
+    const auto selected = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND) -
+                                                   SendScintilla(SCI_GETSELECTIONSTART));
+    const std::size_t kept = size() - selected;
+    if (static_cast<std::size_t>(text.size()) > capacity - std::min(kept, capacity))
+        throw memoCapacityError();
     SendScintilla(SCI_BEGINUNDOACTION);
     // Empty the selection first; inserting by length lets any byte through.
     SendScintilla(SCI_REPLACESEL, "");
     if (!text.isEmpty()) SendScintilla(SCI_ADDTEXT, uintptr_t(text.size()), text.constData());
     SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void TMemo::paste() { pasteShowingErrors(); }
+
+void TMemo::pasteShowingErrors() {
+    if (Application) {
+        Application->dispatch([this] { pasteFromClipboard(); });
+        return;
+    }
+    try {
+        pasteFromClipboard();
+    } catch (const std::exception&) {
+        // No error may cross the event loop; without an application there is no box to show.
+        QApplication::beep();
+    }
 }
 
 bool TMemo::focusNextPrevChild(bool next) {
@@ -237,8 +291,10 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Paste)) {
-        pasteFromClipboard();
+    const bool shiftInsert =
+        event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier;
+    if (event->matches(QKeySequence::Paste) || shiftInsert) {
+        pasteShowingErrors();
         event->accept();
         return;
     }
@@ -250,7 +306,19 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QsciScintilla::keyPressEvent(event);
+    editWhole([&] { QsciScintilla::keyPressEvent(event); });
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    editWhole([&] { QsciScintilla::mousePressEvent(event); });
+}
+
+void TMemo::dropEvent(QDropEvent* event) {
+    editWhole([&] { QsciScintilla::dropEvent(event); });
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    editWhole([&] { QsciScintilla::inputMethodEvent(event); });
 }
 
 bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
@@ -260,13 +328,17 @@ bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
 QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const {
     rectangular = false;
     if (source->hasFormat(bytesMimeType)) return source->data(bytesMimeType);
-    // Another program's text: the bytes that show as that text here.
-    return source->text().toLatin1();
+    return windows1252::encode(source->text());
 }
 
 QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
     auto* data = new QMimeData;
-    data->setData(plainTextMimeType, text);
+    // Other programs take the text as Unicode in every plain-text form; the forms share one
+    // buffer. The platform makes its own forms (UTF8_STRING, CF_UNICODETEXT) from it.
+    const QByteArray utf8 =
+        windows1252::decode(std::string_view(text.constData(), std::size_t(text.size()))).toUtf8();
+    data->setData(plainTextMimeType, utf8);
+    data->setData(utf8TextMimeType, utf8);
     data->setData(bytesMimeType, text);
     return data;
 }

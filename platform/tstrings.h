@@ -20,7 +20,7 @@ public:
     /// The line without its break, cut to 4096 characters; the empty text at or beyond `count()`.
     std::string get(int index) const;
     /// Adds a line: `line` + CR LF when the text is empty or ends with a break, else CR LF +
-    /// `line`.
+    /// `line`. Throws "Text exceeds memo capacity" when the text would pass the capacity.
     void add(std::string_view line);
     /// Makes the text empty.
     void clear();

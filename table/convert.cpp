@@ -8,10 +8,13 @@ namespace brisel::table {
 
 Conversion convertListing(std::string_view fileBytes) {
     // The scan reads CR LF, lone CR and lone LF alike as one line break, which is what making
-    // the line ends uniform would give it, so the bytes are scanned in place without that copy.
+    // the line ends uniform would give it, so the bytes are scanned without that copy, block by
+    // block as brisel-table reads a file.
     TextLineList table;
     TextLineList log;
-    scan(cutAtNul(fileBytes), table, log);
+    StreamingScan scan(table, log);
+    scan.add(fileBytes);
+    scan.finish();
     return {table.text(), log.text()};
 }
 

@@ -13,7 +13,8 @@ struct Conversion {
 };
 
 /// Loads a listing file's bytes as the window loads them (cut at the first NUL byte, line ends
-/// made uniform) and scans them once into an empty table and log.
+/// made uniform) and scans them once into an empty table and log, a block at a time as the
+/// converter reads a file.
 Conversion convertListing(std::string_view fileBytes);
 
 }  // namespace brisel::table

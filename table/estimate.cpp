@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <tuple>
-#include <utility>
 
 namespace brisel::table {
 
@@ -19,16 +17,30 @@ bool startsEstimateBlock(std::string_view line) {
 }
 
 Text modelLabel(std::string_view seeLine) {
-    Text label(seeLine);
-    deleteAt(label, 1, 4);  // skip "See " or whatever the first four characters are
-    if (find(label, "model ") > 0) deleteAt(label, 1, 7);  // skip " model " wherever it was found
-    if (const int p = find(label, "for details."); p > 0) {
-        deleteAt(label, p, 11);  // drop "for details", keep its period and what follows
-        if (p > 1 && label[static_cast<size_t>(p - 2)] == ' ') deleteAt(label, p - 1, 1);
-    }
-    if (find(label, "removal") > 0) label = "M(bh) of the Monograph.";
-    if (find(label, "Pol") > 0) label = "M(bh) Pollock & Otto (1983).";
+    Text label;
+    appendModelLabel(seeLine, label);
     return label;
+}
+
+void appendModelLabel(std::string_view seeLine, Text& out) {
+    // Deleting the first characters of a text leaves a suffix of it: a view serves.
+    std::string_view label = seeLine;
+    label.remove_prefix(std::min<size_t>(4, label.size()));  // skip "See " or what stands there
+    // skip " model " wherever "model " was found
+    if (find(label, "model ") > 0) label.remove_prefix(std::min<size_t>(7, label.size()));
+    const size_t begin = out.size();
+    if (const int p = find(label, "for details."); p > 0) {
+        // Drop "for details" and a blank ahead of it; keep its period and what follows.
+        size_t head = static_cast<size_t>(p - 1);
+        if (head > 0 && label[head - 1] == ' ') --head;
+        out.append(label.substr(0, head));
+        out.append(label.substr(static_cast<size_t>(p - 1) + 11));
+    } else {
+        out.append(label);
+    }
+    const auto made = [&out, begin] { return std::string_view(out).substr(begin); };
+    if (find(made(), "removal") > 0) out.replace(begin, Text::npos, "M(bh) of the Monograph.");
+    if (find(made(), "Pol") > 0) out.replace(begin, Text::npos, "M(bh) Pollock & Otto (1983).");
 }
 
 std::optional<std::string_view> estimateLineText(std::string_view line) {
@@ -64,47 +76,63 @@ std::string_view firstChars(std::string_view text, int count) {
 
 // The bounds of an interval line whose text before the values has been cut off:
 // the lower one up to and including the first blank, the upper one after "to" and one more.
-std::pair<Text, Text> boundsAfterInterval(std::string_view values) {
+IntervalBounds boundsAfterInterval(std::string_view values) {
     const std::string_view text = leftTrimmed(values);
-    Text lower(firstChars(text, find(text, " ")));
+    const std::string_view lower = firstChars(text, find(text, " "));
     const int to = find(text, "to");
-    if (to == 0) return {lower, Text()};
-    return {lower, Text(leftTrimmed(withoutFirst(text, to + 2)))};
+    if (to == 0) return {lower, {}};
+    return {lower, leftTrimmed(withoutFirst(text, to + 2))};
 }
 
 }  // namespace
 
-EstimateFields estimateFields(std::string_view estimateLine, std::string_view confidenceLine,
-                              std::string_view likelihoodLine) {
-    EstimateFields fields;
-
+EstimateValues estimateValues(std::string_view estimateText) {
+    EstimateValues values;
     // skip " Population estimate is "
-    std::string_view text = leftTrimmed(withoutFirst(estimateLine, 24));
+    std::string_view text = leftTrimmed(withoutFirst(estimateText, 24));
     const int blank = find(text, " ");
-    fields.n = Text(firstChars(text, blank));
+    values.n = firstChars(text, blank);
     text = blank > 0 ? text.substr(static_cast<size_t>(blank - 1)) : std::string_view();
     if (const int with = find(text, "with"); with > 0) {
         // Delete "with standard error" where it stands: what comes before it, then what follows.
         const std::string_view before = leftTrimmed(text.substr(0, static_cast<size_t>(with - 1)));
         const std::string_view after =
             text.substr(std::min(text.size(), static_cast<size_t>(with - 1) + 19));
-        fields.standardError =
-            before.empty() ? Text(leftTrimmed(after)) : Text(before).append(after);
+        values.standardError = before.empty() ? std::array{leftTrimmed(after), std::string_view()}
+                                              : std::array{before, after};
     } else {
-        fields.standardError = Text(leftTrimmed(text));
+        values.standardError = {leftTrimmed(text), {}};
     }
+    return values;
+}
 
+IntervalBounds confidenceBounds(std::string_view confidenceLine) {
     std::string_view confidence = confidenceLine;
     if (const int interval = find(confidence, "interval"); interval > 0) {
         confidence = withoutFirst(confidence, interval + 9);  // skip up to "interval" and two more
     }
-    std::tie(fields.lowerConfidence, fields.upperConfidence) = boundsAfterInterval(confidence);
+    return boundsAfterInterval(confidence);
+}
 
-    if (const int interval = find(likelihoodLine, "interval"); interval > 0) {
-        // skip up to "interval" and one more
-        std::tie(fields.lowerLikelihood, fields.upperLikelihood) =
-            boundsAfterInterval(withoutFirst(likelihoodLine, interval + 8));
-    }
+IntervalBounds likelihoodBounds(std::string_view likelihoodLine) {
+    const int interval = find(likelihoodLine, "interval");
+    if (interval == 0) return {};
+    // skip up to "interval" and one more
+    return boundsAfterInterval(withoutFirst(likelihoodLine, interval + 8));
+}
+
+EstimateFields estimateFields(std::string_view estimateLine, std::string_view confidenceLine,
+                              std::string_view likelihoodLine) {
+    const EstimateValues values = estimateValues(estimateLine);
+    const IntervalBounds confidence = confidenceBounds(confidenceLine);
+    const IntervalBounds likelihood = likelihoodBounds(likelihoodLine);
+    EstimateFields fields;
+    fields.n = Text(values.n);
+    fields.standardError = Text(values.standardError[0]).append(values.standardError[1]);
+    fields.lowerConfidence = Text(confidence.lower);
+    fields.upperConfidence = Text(confidence.upper);
+    fields.lowerLikelihood = Text(likelihood.lower);
+    fields.upperLikelihood = Text(likelihood.upper);
     return fields;
 }
 

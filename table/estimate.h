@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -23,10 +24,34 @@ bool startsEstimateBlock(std::string_view line);
 /// "removal" and "Pol".
 Text modelLabel(std::string_view seeLine);
 
+/// Appends the model label of a "See " line to `out`, as `modelLabel` gives it.
+void appendModelLabel(std::string_view seeLine, Text& out);
+
 /// For an estimate line, the part of it that its fields are cut from (the first 12 characters
 /// dropped when it holds "Interpolated", then the first 14 when it holds "Bias-corrected");
 /// nothing for any other line.
 std::optional<std::string_view> estimateLineText(std::string_view line);
+
+/// N and the standard error as they stand in an estimate line's text: views into it. The
+/// standard error is its two parts one after the other (the second one mostly empty).
+struct EstimateValues {
+    std::string_view n;
+    std::array<std::string_view, 2> standardError;
+};
+
+/// N and the standard error of `estimateText` (as `estimateLineText` gives it).
+EstimateValues estimateValues(std::string_view estimateText);
+
+/// The lower and the upper bound of an interval line: views into it.
+struct IntervalBounds {
+    std::string_view lower;
+    std::string_view upper;
+};
+
+/// The bounds of the confidence line, also of one without "interval".
+IntervalBounds confidenceBounds(std::string_view confidenceLine);
+/// The bounds of the likelihood line; both empty when it does not hold "interval".
+IntervalBounds likelihoodBounds(std::string_view likelihoodLine);
 
 /// The six fields of one estimate row, in column order; missing pieces are empty texts.
 struct EstimateFields {

@@ -3,370 +3,579 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <functional>
+#include <optional>
 
 #include "estimate.h"
+#include "line_search.h"
 #include "splits.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-
 namespace brisel::table {
+
+using detail::LinesHolding;
+using detail::Phrase;
+
 namespace {
 
-// True when one of the eight bytes at `data` is CR or LF.
-bool wordHoldsLineBreak(const char* data) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::uint64_t word;
-    std::memcpy(&word, data, 8);
-    const std::uint64_t lf = word ^ (ones * '\n');
-    const std::uint64_t cr = word ^ (ones * '\r');
-    return ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) != 0;
-}
-
-// Position of the first CR or LF at or after `from`, or the end of `text`. Eight bytes are
-// tested at a time: listing lines are long, and lines are walked over often.
-size_t breakAtOrAfter(std::string_view text, size_t from) {
-    const char* const data = text.data();
-    const size_t size = text.size();
-    size_t at = from;
-    while (at + 8 <= size && !wordHoldsLineBreak(data + at)) at += 8;
-    while (at < size && !isLineBreak(data[at])) ++at;
-    return at;
-}
-
-// The listing as one block of bytes. A line is named by the offset where it starts; offsets
-// compare as line indexes do, and a line starting at or past the end is beyond the line count.
-class Listing {
-public:
-    explicit Listing(std::string_view text) : m_text(text) {}
-
-    // The line starting at `start`, cut as the line list cuts it; empty beyond the last line.
-    std::string_view line(size_t start) const {
-        if (start >= m_text.size()) return {};
-        const std::string_view head = m_text.substr(start, maxLineLength);
-        return head.substr(0, breakAtOrAfter(head, 0));
-    }
-
-    // Start of the line after the one starting at `start`.
-    size_t nextLineStart(size_t start) const { return afterBreak(breakAtOrAfter(m_text, start)); }
-
-    // The lines 0 to N - 1 below the one starting at `start` (line 0 being that line itself),
-    // walked over once.
-    template <size_t N>
-    std::array<std::string_view, N> linesFrom(size_t start) const {
-        std::array<std::string_view, N> lines;
-        for (std::string_view& line : lines) {
-            line = this->line(start);
-            if (start < m_text.size()) start = nextLineStart(start);
-        }
-        return lines;
-    }
-
-private:
-    size_t afterBreak(size_t end) const {
-        if (end >= m_text.size()) return m_text.size();
-        if (m_text[end] == '\r' && end + 1 < m_text.size() && m_text[end + 1] == '\n') {
-            return end + 2;
-        }
-        return end + 1;
-    }
-
-    std::string_view m_text;
-};
-
-// A text that the scan looks for, and the two of its characters that a position is tested for
-// before the whole text is compared: rare ones, far apart.
-struct Phrase {
-    std::string_view text;
-    size_t firstTest;
-    size_t secondTest;
-};
-
-constexpr Phrase seeWord{"See ", 0, 3};
-// The same text as modelSelectionMarker, known when compiling.
-constexpr Phrase marker{"Model selection criteria.", 0, 24};
+// The texts that make a line worth a look, each with two rare characters far apart.
+constexpr Phrase markerPhrase{"Model selection criteria.", 0, 24};
+constexpr Phrase seePhrase{"See ", 0, 3};
 constexpr Phrase estimatePhrase{"opulation estimate is", 1, 20};
+// Their bits in the lines that LinesHolding finds.
+constexpr unsigned holdsMarker = 1u << 0;
+constexpr unsigned holdsSeeWord = 1u << 1;
+constexpr unsigned holdsEstimate = 1u << 2;
 
-// The lines that hold any of N texts, found a chunk at a time a little ahead of where they are
-// asked for, so each part of the listing is read while it is in the cache, and only a chunk's
-// lines are held at once. Lines are named by their starts, in listing order.
-template <size_t N>
-class LinesHolding {
+// How many blocks in a row may wait for the next estimate line before the scan looks whether
+// the rest of the listing holds one at all.
+constexpr size_t blocksBeforeLookingAhead = 16;
+
+constexpr uint64_t noSection = UINT64_MAX;
+
+// A queue whose slots keep their room when they are used again, so that a scan that writes rows
+// one after the other asks for no memory once it runs. Entries are named by ids that count up.
+template <class T>
+class Fifo {
 public:
-    // A line and the texts it holds: bit k for texts[k].
-    struct Line {
-        size_t start;
-        unsigned holds;
-    };
-
-    LinesHolding(std::string_view text, std::array<Phrase, N> phrases)
-        : m_text(text), m_phrases(phrases) {}
-
-    // The first line starting at or after `from` that holds one of the texts, or none. `from`
-    // may go back only to lines that were already passed over.
-    const Line* firstFrom(size_t from) {
-        while (true) {
-            while (m_next < m_lines.size() && m_lines[m_next].start < from) ++m_next;
-            // A line is handed out once all of it was searched, so that it shows every text it
-            // holds.
-            const bool searchedAll = m_searched >= m_text.size();
-            if (m_next < m_lines.size() &&
-                (m_next + 1 < m_lines.size() || searchedAll || lastLineSearched())) {
-                return &m_lines[m_next];
-            }
-            if (searchedAll) return nullptr;
-            m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(m_next));
-            m_next = 0;
-            searchFurther();
-        }
+    bool empty() const { return m_count == 0; }
+    uint64_t frontId() const { return m_firstId; }
+    uint64_t endId() const { return m_firstId + m_count; }
+    T& operator[](uint64_t id) {
+        return m_slots[(m_head + (id - m_firstId)) & (m_slots.size() - 1)];
     }
+    T& front() { return m_slots[m_head]; }
+    T& back() { return (*this)[endId() - 1]; }
 
-    // Stops looking for texts[k]: lines holding only it are no longer filed.
-    void stopLookingFor(size_t k) { m_wanted &= ~(1u << k); }
-
-private:
-    static constexpr size_t chunkSize = 4096;
-
-    // True when the search went past the end of the line of the last text found.
-    bool lastLineSearched() {
-        m_breakSearchedFrom = std::max(m_breakSearchedFrom, m_lastHit);
-        m_breakSearchedFrom = breakAtOrAfter(m_text.substr(0, m_searched), m_breakSearchedFrom);
-        return m_breakSearchedFrom < m_searched;
+    // Adds an entry at the back and gives its id. The slot still holds what it held before: the
+    // caller sets every member.
+    uint64_t push() {
+        if (m_count == m_slots.size()) grow();
+        ++m_count;
+        return endId() - 1;
     }
-
-    // Looks for the texts at the positions of the next chunk of the listing. A position is
-    // compared in full only where it holds the first and the last character of one of them.
-    void searchFurther() {
-        const size_t end = std::min(m_text.size(), m_searched + chunkSize);
-        size_t reach = 0;
-        for (const Phrase& phrase : m_phrases) reach = std::max(reach, phrase.text.size() - 1);
-        size_t at = m_searched;
-#if defined(__SSE2__)
-        // Sixteen positions at a time, as long as the last characters can be read for all of them.
-        const char* const data = m_text.data();
-        const auto load = [data](size_t offset) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
-        };
-        __m128i firsts[N], lasts[N];
-        for (size_t k = 0; k < N; ++k) {
-            firsts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].firstTest]);
-            lasts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].secondTest]);
-        }
-        const unsigned wanted = m_wanted;
-        for (; at + 16 <= end && at + 16 + reach <= m_text.size(); at += 16) {
-            // The listing is read once, from main memory; the processor's own fetching ahead
-            // stops at each 4 KiB page.
-            _mm_prefetch(data + at + 2048, _MM_HINT_T0);
-            __m128i hits = _mm_setzero_si128();
-            for (size_t k = 0; k < N; ++k) {
-                if ((wanted & (1u << k)) == 0) continue;
-                const Phrase& phrase = m_phrases[k];
-                hits = _mm_or_si128(
-                    hits, _mm_and_si128(_mm_cmpeq_epi8(load(at + phrase.firstTest), firsts[k]),
-                                        _mm_cmpeq_epi8(load(at + phrase.secondTest), lasts[k])));
-            }
-            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-                 mask &= mask - 1) {
-                checkPosition(at + static_cast<size_t>(std::countr_zero(mask)));
-            }
-        }
-#endif
-        for (; at < end; ++at) checkPosition(at);
-        m_searched = end;
+    void pop() {
+        m_head = (m_head + 1) & (m_slots.size() - 1);
+        --m_count;
+        ++m_firstId;
     }
-
-    void checkPosition(size_t at) {
-        for (size_t k = 0; k < N; ++k) {
-            if ((m_wanted & (1u << k)) == 0) continue;
-            const std::string_view text = m_phrases[k].text;
-            if (m_text[at] == text.front() && holdsAt(at, text)) record(k, at);
-        }
-    }
-
-    // True when `text` stands at `at`. The texts are short: comparing in place costs less than
-    // calling memcmp.
-    bool holdsAt(size_t at, std::string_view text) const {
-        if (at + text.size() > m_text.size()) return false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (m_text[at + i] != text[i]) return false;
-        }
-        return true;
-    }
-
-    // Start of the line holding `at` when it starts after `floor`, else `floor`.
-    size_t lineStartAfter(size_t floor, size_t at) const {
-        const char* const data = m_text.data();
-        size_t start = at;
-        // Eight bytes back at a time while none of them is CR or LF.
-        while (start >= floor + 8 && !wordHoldsLineBreak(data + start - 8)) start -= 8;
-        while (start > floor && !isLineBreak(data[start - 1])) --start;
-        return start;
-    }
-
-    // Files the line holding position `at` as holding texts[k].
-    void record(size_t k, size_t at) {
-        // Looking back from the hit to the previous one finds its line's start, reading each
-        // byte of the listing at most once.
-        size_t start = lineStartAfter(m_lastHit, at);
-        if (start == m_lastHit) start = m_lastHitLineStart;
-        m_lastHit = at;
-        m_lastHitLineStart = start;
-        if (start != m_lastStart) {
-            m_lines.push_back({start, 0});
-            m_lastStart = start;
-        }
-        // The line filed last may already have been let go; it is still this one.
-        if (!m_lines.empty() && m_lines.back().start == start) m_lines.back().holds |= 1u << k;
-    }
-
-    std::string_view m_text;
-    std::array<Phrase, N> m_phrases;
-    unsigned m_wanted = (1u << N) - 1;
-    size_t m_searched = 0;
-    size_t m_lastHit = 0;
-    size_t m_lastHitLineStart = 0;
-    // Where the end of the last hit's line is looked for next.
-    size_t m_breakSearchedFrom = 0;
-    // The lines of the chunks searched that were not yet passed over, and the last line found.
-    std::vector<Line> m_lines;
-    size_t m_next = 0;
-    size_t m_lastStart = std::string_view::npos;
-};
-
-// The texts of the lines that start a pass, in the order given to their LinesHolding.
-constexpr size_t markerIndex = 0;
-constexpr size_t seeWordIndex = 1;
-constexpr unsigned holdsMarker = 1u << markerIndex;
-constexpr unsigned holdsSeeWord = 1u << seeWordIndex;
-
-// The scan's state and its two steps, run over the listing's candidate lines only: a line that
-// holds neither the marker nor "See " can change nothing, so its pass is skipped. The estimate
-// search looks only at lines holding "opulation estimate is", the only ones it can stop at.
-class Scan {
-public:
-    Scan(std::string_view text, LineList& table, LineList& log)
-        : m_listing(text),
-          m_table(table),
-          m_log(log),
-          m_blockLines(text, {marker, seeWord}),
-          m_estimateLines(text, {estimatePhrase}) {}
-
-    void run() {
-        for (size_t from = 0;;) {
-            const auto* candidate = m_blockLines.firstFrom(from);
-            if (candidate == nullptr) break;
-            const size_t start = candidate->start;
-            const unsigned holds = candidate->holds;
-            from = start + 1;
-            // Once the table has lines and no estimate line lies ahead, a line with "See " but no
-            // marker can change nothing.
-            if (holds == holdsSeeWord && m_tableHasLines &&
-                m_estimateLines.firstFrom(start) == nullptr) {
-                // Nor can any line after it: from here on only the marker matters.
-                m_blockLines.stopLookingFor(seeWordIndex);
-                continue;
-            }
-            const std::string_view line = m_listing.line(start);
-            // The marker may lie beyond the part of a long line that is read.
-            if ((holds & holdsMarker) != 0 && find(line, modelSelectionMarker) > 0) {
-                const Text criteriaLine = copyModelSelection(start);
-                runPass(start, criteriaLine);
-            } else if ((holds & holdsSeeWord) != 0) {
-                runPass(start, line);
-            }
-        }
+    void clear() {
+        m_firstId += m_count;
+        m_count = 0;
     }
 
 private:
-    // Appends the nine lines of a model-selection section; returns the point-split copy of the
-    // third line below the marker, which the estimate step of the same pass works on.
-    Text copyModelSelection(size_t markerStart) {
-        const auto lines = m_listing.linesFrom<8>(markerStart);
-        m_table.append(separatorLine);
-        m_log.append("Model selection found");
-        m_table.append(lines[0]);
-        m_table.append(lines[1]);
-        Text modelsLine(lines[2]);
-        splitAtModels(modelsLine);
-        m_table.append(modelsLine);
-        Text criteriaLine(lines[3]);
-        splitAtPoints(criteriaLine);
-        m_table.append(criteriaLine);
-        m_table.append(lines[6]);
-        m_table.append(lines[7]);
-        m_table.append(separatorLine);
-        m_table.append(headerRow);
-        return criteriaLine;
+    void grow() {
+        std::vector<T> slots(std::max<size_t>(8, m_slots.size() * 2));
+        for (size_t k = 0; k < m_count; ++k) slots[k] = std::move((*this)[m_firstId + k]);
+        m_slots.swap(slots);
+        m_head = 0;
     }
 
-    void runPass(size_t start, std::string_view currentLine) {
-        // Without an estimate line below, no label can give a row, so none is derived: the pass
-        // can only start an empty table with the header row.
-        if (m_estimateLines.firstFrom(start) == nullptr) {
-            if (tableIsEmpty() && startsEstimateBlock(currentLine)) m_table.append(headerRow);
-            return;
-        }
-        if (!startsEstimateBlock(currentLine)) return;
-        m_label = modelLabel(currentLine);
-        const EstimateFields* fields = m_label == m_previousLabel ? nullptr : fieldsFromLine(start);
-        if (tableIsEmpty()) m_table.append(headerRow);
-        if (fields == nullptr || fields->n.empty()) return;
-        m_logLine.assign(m_label).append(" found");
-        m_log.append(m_logLine);
-        m_table.append(estimateRow(m_label, *fields));
-        std::swap(m_previousLabel, m_label);
-    }
-
-    // The table only grows during a scan, so once it holds a line its count need not be asked.
-    bool tableIsEmpty() {
-        if (!m_tableHasLines) m_tableHasLines = m_table.count() > 0;
-        return !m_tableHasLines;
-    }
-
-    // The fields of the first estimate line at or below `start`, or none. Passes come in listing
-    // order, so the search resumes where the last one ended, and a reused estimate line is cut
-    // once.
-    const EstimateFields* fieldsFromLine(size_t start) {
-        for (const auto* line = m_estimateLines.firstFrom(start); line != nullptr;
-             line = m_estimateLines.firstFrom(line->start + 1)) {
-            const size_t candidate = line->start;
-            if (candidate == m_cachedStart) return &m_cachedFields;
-            if (const auto estimateText = estimateLineText(m_listing.line(candidate))) {
-                const auto lines = m_listing.linesFrom<5>(candidate);
-                m_cachedFields = estimateFields(*estimateText, lines[2], lines[4]);
-                m_cachedStart = candidate;
-                return &m_cachedFields;
-            }
-        }
-        return nullptr;
-    }
-
-    Listing m_listing;
-    LineList& m_table;
-    LineList& m_log;
-    Text m_label;
-    Text m_previousLabel;
-    // The log line of a model, kept so that its room is reused.
-    Text m_logLine;
-    bool m_tableHasLines = false;
-    // Lines holding the marker or "See ", the only ones whose pass can change anything.
-    LinesHolding<2> m_blockLines;
-    LinesHolding<1> m_estimateLines;
-    size_t m_cachedStart = std::string_view::npos;
-    EstimateFields m_cachedFields;
+    std::vector<T> m_slots;  // a power of two of them
+    size_t m_head = 0;
+    size_t m_count = 0;
+    uint64_t m_firstId = 0;
 };
+
+// Position of the first occurrence of the estimate phrase at or after `from`, or npos.
+size_t estimatePhraseFrom(std::string_view text, size_t from) {
+    static const std::boyer_moore_horspool_searcher searcher(estimatePhrase.text.begin(),
+                                                             estimatePhrase.text.end());
+    const auto found =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher);
+    return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+}
 
 }  // namespace
 
+// The scan's state and its two steps, over the listing's lines as they come, some lines at a
+// time. Passes run only at lines that hold the marker or "See ": any other line's pass can change
+// nothing. Everything a pass writes goes through a queue in pass order, since a block's row
+// waits for an estimate line further down and for the two interval lines below that, and a
+// model-selection section for the seven lines below its marker: the front of the queue is
+// written as soon as it is complete. Lines below a line are named by counting the lines passed
+// since, which the scan does only while some entry waits for such a line.
+class ScanCore {
+public:
+    ScanCore(LineList& table, LineList& log)
+        : m_table(table), m_log(log), m_tableHasLines(table.count() > 0) {}
+
+    // Scans `lines`: the next whole lines of the listing, each ending with its line break but the
+    // last, which may end where `lines` ends. With `last`, no lines follow and the scan ends.
+    void scanLines(std::string_view lines, bool last);
+
+private:
+    // The fields that an estimate line and the interval lines two and four below it give, shared
+    // by every block whose search ends at that line. While open, no estimate line was found yet.
+    struct Estimate {
+        bool open = true;
+        bool found = false;
+        int linesAwaited = 0;
+        Text n, standardError, lowerConfidence, upperConfidence, lowerLikelihood, upperLikelihood;
+
+        bool complete() const { return !open && linesAwaited == 0; }
+    };
+
+    // A model-selection section: the marker line and the lines copied from below it, as they
+    // come. The split copy of the third line below the marker may start an estimate block of its
+    // own, whose search starts at the marker line.
+    struct Section {
+        // The marker line, the lines 1, 2 (split at models), 3 (split at points), 6 and 7 below.
+        std::array<Text, 6> lines;
+        int linesAwaited = 0;
+        bool startsBlock = false;
+        Text label;
+    };
+
+    // What one pass writes, in pass order: a section, or the rows of "See " lines in a row that
+    // share one estimate search, their labels each ending with '\n' in m_labels.
+    struct Entry {
+        uint64_t estimate;
+        uint64_t section;
+        uint64_t labelsBegin;
+        uint64_t labelsEnd;
+    };
+
+    // A line below the current one that an entry waits for: `line` counts lines as they are
+    // passed; `slot` says what the line becomes.
+    struct LineWanted {
+        uint64_t line;
+        uint64_t target;
+        unsigned slot;
+    };
+    // Slots 0 to 4 are the copied lines 1, 2, 3, 6 and 7 below a marker; then the two interval
+    // lines of an estimate.
+    static constexpr std::array<unsigned, 5> sectionLineOffsets = {1, 2, 3, 6, 7};
+    static constexpr unsigned confidenceSlot = 5;
+    static constexpr unsigned likelihoodSlot = 6;
+
+    void runPass(std::string_view line, unsigned holds, size_t at);
+    void startSection(std::string_view markerLine);
+    void startBlock(std::string_view seeLine, size_t at);
+    uint64_t estimateOfThisPass();
+    uint64_t newEstimate(bool open);
+    void cutEstimate(uint64_t id, std::string_view estimateText);
+    void closeOpenEstimate();
+    void lookForEstimateAhead(size_t at);
+    void deliver(std::string_view line);
+    void fill(const LineWanted& wanted, std::string_view line);
+    bool ready(const Entry& entry);
+    void flush();
+    void write(const Entry& entry);
+    void writeRow(std::string_view label, const Estimate& estimate);
+    void endListing();
+
+    LineList& m_table;
+    LineList& m_log;
+    // The table only grows during a scan, so once it holds a line its count need not be asked.
+    bool m_tableHasLines;
+    Text m_previousLabel;
+    // The row and the log line being written, kept so that their room is reused.
+    Text m_row;
+    Text m_logLine;
+
+    LinesHolding m_lines{{markerPhrase, seePhrase, estimatePhrase}};
+    std::string_view m_text;
+    bool m_last = false;
+    // A position in m_text at which the estimate phrase stands, ahead of the passes.
+    std::optional<size_t> m_estimateAhead;
+
+    uint64_t m_lineNumber = 0;
+    std::vector<LineWanted> m_linesWanted;
+    Fifo<Estimate> m_estimates;
+    Fifo<Section> m_sections;
+    Fifo<Entry> m_entries;
+    Text m_labels;
+    uint64_t m_labelsBase = 0;
+    uint64_t m_lastLabelBegin = 0;
+    // The estimate that the next estimate line gives, once a block waits for it.
+    std::optional<uint64_t> m_openEstimate;
+    size_t m_blocksWaiting = 0;
+    // No estimate line lies ahead: no block can write a row any more.
+    bool m_noMoreEstimates = false;
+
+    // The estimate line text of the current pass's line, and the estimate it gave.
+    std::optional<std::string_view> m_lineEstimateText;
+    std::optional<uint64_t> m_lineEstimate;
+};
+
+void ScanCore::scanLines(std::string_view lines, bool last) {
+    m_text = lines;
+    m_last = last;
+    m_estimateAhead.reset();
+    m_lines.reset(lines);
+    size_t at = 0;
+    while (at < lines.size()) {
+        const LinesHolding::Line* candidate = m_lines.firstFrom(at);
+        if (m_linesWanted.empty()) {
+            // Nothing waits for the lines in between: on to the next line worth a look.
+            if (candidate == nullptr) break;
+            at = candidate->start;
+        }
+        const size_t end = detail::breakAtOrAfter(lines, at);
+        const std::string_view line =
+            lines.substr(at, std::min(end - at, static_cast<size_t>(maxLineLength)));
+        ++m_lineNumber;
+        if (!m_linesWanted.empty()) deliver(line);
+        if (candidate != nullptr && candidate->start == at) runPass(line, candidate->holds, at);
+        if (!m_entries.empty()) flush();
+        at = end;
+        if (at < lines.size()) {
+            at += (lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n') ? 2 : 1;
+        }
+    }
+    if (last) endListing();
+}
+
+void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
+    m_lineEstimateText.reset();
+    m_lineEstimate.reset();
+    if ((holds & holdsEstimate) != 0 && !m_noMoreEstimates) {
+        if (const auto estimateText = estimateLineText(line)) {
+            // The line ends the search of every block waiting; a block of this pass searches
+            // from this line and stops here too.
+            if (m_openEstimate) {
+                m_lineEstimate = *m_openEstimate;
+                m_openEstimate.reset();
+                cutEstimate(*m_lineEstimate, *estimateText);
+            } else {
+                m_lineEstimateText = estimateText;
+            }
+        }
+    }
+    // The marker may lie beyond the part of a long line that is read.
+    if ((holds & holdsMarker) != 0 && find(line, modelSelectionMarker) > 0) {
+        startSection(line);
+    } else if ((holds & holdsSeeWord) != 0 && startsEstimateBlock(line)) {
+        startBlock(line, at);
+    }
+}
+
+void ScanCore::startSection(std::string_view markerLine) {
+    m_tableHasLines = true;
+    const uint64_t id = m_sections.push();
+    Section& section = m_sections[id];
+    section.lines[0].assign(markerLine);
+    section.linesAwaited = static_cast<int>(sectionLineOffsets.size());
+    section.startsBlock = false;
+    for (unsigned slot = 0; slot < sectionLineOffsets.size(); ++slot) {
+        m_linesWanted.push_back({m_lineNumber + sectionLineOffsets[slot], id, slot});
+    }
+    const uint64_t labelsEnd = m_labelsBase + m_labels.size();
+    m_entries[m_entries.push()] = {estimateOfThisPass(), id, labelsEnd, labelsEnd};
+}
+
+void ScanCore::startBlock(std::string_view seeLine, size_t at) {
+    if (!m_tableHasLines) {
+        // Nothing was written or waits yet, so the header row goes straight to the table.
+        assert(m_entries.empty());
+        m_table.append(headerRow);
+        m_tableHasLines = true;
+    }
+    if (m_noMoreEstimates) {
+        // The table has lines and no row can follow: "See " lines can change nothing more.
+        m_lines.stopLookingFor(holdsSeeWord);
+        return;
+    }
+    const uint64_t estimate = estimateOfThisPass();
+    const size_t begin = m_labels.size();
+    appendModelLabel(seeLine, m_labels);
+    const std::string_view label = std::string_view(m_labels).substr(begin);
+    const bool joins = !m_entries.empty() && m_entries.back().section == noSection &&
+                       m_entries.back().estimate == estimate;
+    if (joins) {
+        const size_t lastBegin = static_cast<size_t>(m_lastLabelBegin - m_labelsBase);
+        // The same label as the block just before, with the same estimate: whether that block
+        // writes a row or not, this one writes none.
+        if (label == std::string_view(m_labels).substr(lastBegin, begin - 1 - lastBegin)) {
+            m_labels.resize(begin);
+        } else {
+            m_labels += '\n';
+            m_entries.back().labelsEnd = m_labelsBase + m_labels.size();
+            m_lastLabelBegin = m_labelsBase + begin;
+        }
+    } else {
+        m_labels += '\n';
+        m_lastLabelBegin = m_labelsBase + begin;
+        m_entries[m_entries.push()] = {estimate, noSection, m_lastLabelBegin,
+                                       m_labelsBase + m_labels.size()};
+    }
+    if (m_last && m_openEstimate == estimate && ++m_blocksWaiting >= blocksBeforeLookingAhead) {
+        lookForEstimateAhead(at);
+    }
+}
+
+// The estimate of a block that the current pass starts: the search starts at the pass's line.
+uint64_t ScanCore::estimateOfThisPass() {
+    if (m_lineEstimate) return *m_lineEstimate;
+    if (m_noMoreEstimates) return newEstimate(false);
+    if (m_lineEstimateText) {
+        m_lineEstimate = newEstimate(true);
+        cutEstimate(*m_lineEstimate, *m_lineEstimateText);
+        return *m_lineEstimate;
+    }
+    if (!m_openEstimate) {
+        m_openEstimate = newEstimate(true);
+        m_blocksWaiting = 0;
+    }
+    return *m_openEstimate;
+}
+
+uint64_t ScanCore::newEstimate(bool open) {
+    const uint64_t id = m_estimates.push();
+    Estimate& estimate = m_estimates[id];
+    estimate.open = open;
+    estimate.found = false;
+    estimate.linesAwaited = 0;
+    return id;
+}
+
+// Takes N and the standard error from the estimate line; the bounds come with the interval
+// lines, unless N is empty and no row can be written.
+void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
+    Estimate& estimate = m_estimates[id];
+    const EstimateValues values = estimateValues(estimateText);
+    estimate.open = false;
+    estimate.found = true;
+    estimate.n.assign(values.n);
+    estimate.standardError.assign(values.standardError[0]).append(values.standardError[1]);
+    estimate.lowerConfidence.clear();
+    estimate.upperConfidence.clear();
+    estimate.lowerLikelihood.clear();
+    estimate.upperLikelihood.clear();
+    if (estimate.n.empty()) return;
+    estimate.linesAwaited = 2;
+    m_linesWanted.push_back({m_lineNumber + 2, id, confidenceSlot});
+    m_linesWanted.push_back({m_lineNumber + 4, id, likelihoodSlot});
+}
+
+// No estimate line comes for the blocks waiting: they write no row.
+void ScanCore::closeOpenEstimate() {
+    if (!m_openEstimate) return;
+    m_estimates[*m_openEstimate].open = false;
+    m_openEstimate.reset();
+}
+
+// Many blocks wait for an estimate line at the end of the listing: if none lies ahead, they and
+// every later "See " line can give no row, and the search for both phrases stops.
+void ScanCore::lookForEstimateAhead(size_t at) {
+    if (m_estimateAhead && *m_estimateAhead >= at) return;
+    if (const size_t found = estimatePhraseFrom(m_text, at); found != std::string_view::npos) {
+        m_estimateAhead = found;
+        return;
+    }
+    m_noMoreEstimates = true;
+    closeOpenEstimate();
+    m_lines.stopLookingFor(holdsEstimate | holdsSeeWord);
+}
+
+// Hands the current line to the entries waiting for it.
+void ScanCore::deliver(std::string_view line) {
+    for (size_t k = 0; k < m_linesWanted.size();) {
+        if (m_linesWanted[k].line != m_lineNumber) {
+            ++k;
+            continue;
+        }
+        const LineWanted wanted = m_linesWanted[k];
+        m_linesWanted[k] = m_linesWanted.back();
+        m_linesWanted.pop_back();
+        fill(wanted, line);
+    }
+}
+
+void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
+    if (wanted.slot < sectionLineOffsets.size()) {
+        Section& section = m_sections[wanted.target];
+        Text& copy = section.lines[wanted.slot + 1];
+        copy.assign(line);
+        if (sectionLineOffsets[wanted.slot] == 2) splitAtModels(copy);
+        if (sectionLineOffsets[wanted.slot] == 3) {
+            splitAtPoints(copy);
+            // The estimate step of the marker's pass works on this copy.
+            section.startsBlock = startsEstimateBlock(copy);
+            if (section.startsBlock) section.label = modelLabel(copy);
+        }
+        --section.linesAwaited;
+        return;
+    }
+    // An estimate that nothing waits for any more was let go.
+    if (wanted.target < m_estimates.frontId()) return;
+    Estimate& estimate = m_estimates[wanted.target];
+    if (wanted.slot == confidenceSlot) {
+        const IntervalBounds bounds = confidenceBounds(line);
+        estimate.lowerConfidence.assign(bounds.lower);
+        estimate.upperConfidence.assign(bounds.upper);
+    } else {
+        const IntervalBounds bounds = likelihoodBounds(line);
+        estimate.lowerLikelihood.assign(bounds.lower);
+        estimate.upperLikelihood.assign(bounds.upper);
+    }
+    --estimate.linesAwaited;
+}
+
+bool ScanCore::ready(const Entry& entry) {
+    if (entry.section != noSection) {
+        const Section& section = m_sections[entry.section];
+        if (section.linesAwaited > 0) return false;
+        if (!section.startsBlock) return true;
+    }
+    return m_estimates[entry.estimate].complete();
+}
+
+// Writes the entries at the front of the queue that are complete, and lets go of what nothing
+// waits for any more.
+void ScanCore::flush() {
+    while (!m_entries.empty() && ready(m_entries.front())) {
+        write(m_entries.front());
+        if (m_entries.front().section != noSection) m_sections.pop();
+        m_entries.pop();
+    }
+    if (m_entries.empty()) {
+        m_labelsBase += m_labels.size();
+        m_labels.clear();
+        m_estimates.clear();
+        m_openEstimate.reset();
+        return;
+    }
+    while (m_estimates.frontId() < m_entries.front().estimate) m_estimates.pop();
+    // Labels already written are dropped once they are most of what is held.
+    const auto written = static_cast<size_t>(m_entries.front().labelsBegin - m_labelsBase);
+    if (written >= (size_t{64} << 10) && written * 2 >= m_labels.size()) {
+        m_labels.erase(0, written);
+        m_labelsBase += written;
+    }
+}
+
+void ScanCore::write(const Entry& entry) {
+    const Estimate& estimate = m_estimates[entry.estimate];
+    if (entry.section != noSection) {
+        const Section& section = m_sections[entry.section];
+        m_table.append(separatorLine);
+        m_log.append("Model selection found");
+        for (const Text& line : section.lines) m_table.append(line);
+        m_table.append(separatorLine);
+        m_table.append(headerRow);
+        if (section.startsBlock) writeRow(section.label, estimate);
+        return;
+    }
+    // Without N no block of the entry writes a row, and none changes the previous label.
+    if (!estimate.found || estimate.n.empty()) return;
+    std::string_view labels =
+        std::string_view(m_labels).substr(static_cast<size_t>(entry.labelsBegin - m_labelsBase),
+                                          static_cast<size_t>(entry.labelsEnd - entry.labelsBegin));
+    while (!labels.empty()) {
+        const size_t end = labels.find('\n');
+        writeRow(labels.substr(0, end), estimate);
+        labels.remove_prefix(end + 1);
+    }
+}
+
+void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
+    if (label == m_previousLabel || !estimate.found || estimate.n.empty()) return;
+    m_logLine.assign(label).append(" found");
+    m_log.append(m_logLine);
+    m_row.assign(label);
+    for (const Text* field :
+         {&estimate.n, &estimate.standardError, &estimate.lowerConfidence,
+          &estimate.upperConfidence, &estimate.lowerLikelihood, &estimate.upperLikelihood}) {
+        m_row += '\t';
+        m_row += *field;
+    }
+    m_table.append(m_row);
+    m_previousLabel.assign(label);
+}
+
+// Lines below the last one read as empty texts, and no estimate line comes any more.
+void ScanCore::endListing() {
+    for (const LineWanted& wanted : m_linesWanted) fill(wanted, {});
+    m_linesWanted.clear();
+    m_noMoreEstimates = true;
+    closeOpenEstimate();
+    flush();
+    assert(m_entries.empty());
+}
+
 void scan(std::string_view listing, LineList& table, LineList& log) {
-    Scan(listing, table, log).run();
+    ScanCore(table, log).scanLines(listing, true);
+}
+
+StreamingScan::StreamingScan(LineList& table, LineList& log, size_t blockSize)
+    : m_core(std::make_unique<ScanCore>(table, log)),
+      m_blockSize(std::max<size_t>(blockSize, 1)),
+      m_buffer(maxLineLength + m_blockSize) {}
+
+StreamingScan::~StreamingScan() = default;
+
+std::span<char> StreamingScan::space() { return {m_buffer.data() + m_kept, m_blockSize}; }
+
+void StreamingScan::add(size_t count) {
+    assert(!m_finished && count <= m_blockSize);
+    if (m_ended || count == 0) return;
+    char* const data = m_buffer.data();
+    size_t end = m_kept + count;
+    // Loading stops at the first NUL byte.
+    if (const void* nul = std::memchr(data + m_kept, '\0', count)) {
+        end = static_cast<size_t>(static_cast<const char*>(nul) - data);
+        m_ended = true;
+        if (end == m_kept) return;
+    }
+    size_t from = 0;
+    // The kept bytes hold no line break.
+    size_t newBytes = m_kept;
+    if (m_afterCr) {
+        // Nothing was kept: the CR ended the last line.
+        if (data[0] == '\n') from = newBytes = 1;
+        m_afterCr = false;
+    }
+    if (m_passingOver) {
+        const size_t lineBreak = detail::breakAtOrAfter(std::string_view(data, end), m_kept);
+        if (lineBreak == end) return;
+        // The read start of the long line goes right before its break: one line again.
+        from = lineBreak - m_kept;
+        std::memmove(data + from, data, m_kept);
+        m_passingOver = false;
+        newBytes = lineBreak;
+    }
+    const size_t lastBreak = detail::lastBreakBefore(std::string_view(data, end), end, newBytes);
+    if (lastBreak == std::string_view::npos) {
+        keepIncomplete(from, end);
+        return;
+    }
+    m_afterCr = data[lastBreak] == '\r' && lastBreak + 1 == end;
+    scanComplete(from, lastBreak + 1);
+    keepIncomplete(lastBreak + 1, end);
+}
+
+void StreamingScan::add(std::string_view bytes) {
+    while (!bytes.empty() && !m_ended) {
+        const size_t count = std::min(bytes.size(), m_blockSize);
+        std::memcpy(space().data(), bytes.data(), count);
+        add(count);
+        bytes.remove_prefix(count);
+    }
+}
+
+void StreamingScan::finish() {
+    if (m_finished) return;
+    m_finished = true;
+    m_core->scanLines(std::string_view(m_buffer.data(), m_kept), true);
+    m_kept = 0;
+}
+
+void StreamingScan::scanComplete(size_t from, size_t end) {
+    m_core->scanLines(std::string_view(m_buffer.data() + from, end - from), false);
+}
+
+// Keeps the bytes of the line that has not ended yet at the start of the buffer, up to the
+// length that lines are read to.
+void StreamingScan::keepIncomplete(size_t from, size_t end) {
+    const size_t size = end - from;
+    m_kept = std::min(size, static_cast<size_t>(maxLineLength));
+    if (from > 0) std::memmove(m_buffer.data(), m_buffer.data() + from, m_kept);
+    m_passingOver = size > m_kept;
 }
 
 }  // namespace brisel::table

@@ -102,7 +102,7 @@ TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
         ScratchFolder folder;
         const fs::path source = c.source.empty() ? folder / "listing.txt" : c.source;
         if (c.source.empty()) writeBytes(source, c.listing);
-        // A file is mapped, standard input read: two ways in.
+        // A named file and standard input: two ways in.
         const Outcome named = folder.run({source.string()});
         EXPECT_EQ(named.exitCode, 0);
         EXPECT_TRUE(named.out == c.table) << named.out.size() << " bytes, not " << c.table.size();
@@ -187,8 +187,9 @@ TEST(BriselTableBadInput, WritesTheFileThatALinkNamesBeforeThatFileIsThere) {
     EXPECT_EQ(entryNames(folder.path()), (std::vector<std::string>{"link.brs", "target.brs"}));
 }
 
-// Under a lowered address-space limit a listing too large to hold fails alone: the next
-// listing is converted, and nothing is left of the failed one.
+// Under a lowered address-space limit a listing of any size converts, since it is read a block
+// at a time; a listing whose rows wait for more than that memory fails alone: the next listing is
+// converted, and nothing is left of the failed one.
 TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front: an address-space "
@@ -196,15 +197,75 @@ TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
     }
     ScratchFolder folder;
     writeBytes(folder / "big.txt", afterFiller(std::size_t{64} << 20, exampleListing));
+    // Two million "See " lines that wait for an estimate line at the end: 40 MB of labels.
+    std::string waiting = seeLinesOnly(2'000'000) + exampleListing;
+    writeBytes(folder / "waiting.txt", waiting);
+    waiting = {};
     writeBytes(folder / "small.txt", exampleListing);
     fs::create_directory(folder / "tables");
-    const Outcome run = folder.run({"--out-dir", "tables", "big.txt", "small.txt"},
+    const Outcome run = folder.run({"--out-dir", "tables", "big.txt", "waiting.txt", "small.txt"},
                                    {.shellSetup = "ulimit -v 32768;"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "brisel-table: cannot convert big.txt: not enough memory\n");
-    EXPECT_EQ(entryNames(folder / "tables"), std::vector<std::string>{"small.brs"});
+    EXPECT_EQ(run.err, "brisel-table: cannot convert waiting.txt: not enough memory\n");
+    EXPECT_EQ(entryNames(folder / "tables"), (std::vector<std::string>{"big.brs", "small.brs"}));
+    EXPECT_EQ(readBytes(folder / "tables/big.brs"), exampleTable);
     EXPECT_EQ(readBytes(folder / "tables/small.brs"), exampleTable);
+}
+
+// A listing that another program cuts short or replaces while brisel-table reads it gives an
+// error for that listing, never a crash, and an output file keeps its old table. brisel-table
+// writes as it reads, so a pipe that is not drained stops it part-way: the listing is changed
+// while it waits, then the pipe is drained.
+TEST(BriselTableBadInput, ReportsAListingThatChangesWhileItIsRead) {
+    struct Case {
+        const char* name;
+        std::string change;  // shell commands run while brisel-table waits
+    };
+    const Case cases[] = {
+        {"cut to nothing", "truncate -s 0 listing.txt"},
+        {"cut in the middle of a line", "truncate -s 5000001 listing.txt"},
+        {"replaced by another file", "cp listing.txt other.txt && mv other.txt listing.txt"},
+        {"removed and written anew", "rm listing.txt && printf 'new' > listing.txt"},
+    };
+    // Copies of the example: 19 MB of listing that gives a table and a log of megabytes.
+    std::string listing;
+    for (int copy = 0; copy < 3000; ++copy) listing += exampleListing;
+    const std::string message =
+        "brisel-table: cannot read listing.txt: the file changed while it was read\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // The table goes to the pipe, which fills up.
+            ScratchFolder folder;
+            writeBytes(folder / "listing.txt", listing);
+            const int status = folder.shell(
+                "{ {exe} listing.txt 2>err.txt; echo $? >status.txt; } | "
+                "{ head -c 1 >/dev/null; " +
+                c.change + "; cat >/dev/null; }");
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(readBytes(folder / "status.txt"), "1\n");
+            EXPECT_EQ(readBytes(folder / "err.txt"), message);
+        }
+        {
+            // The table goes to a file and the log to the pipe.
+            ScratchFolder folder;
+            writeBytes(folder / "listing.txt", listing);
+            writeBytes(folder / "table.brs", "old table\r\n");
+            const int status = folder.shell(
+                "{ {exe} --log -o table.brs listing.txt 2>&1 >/dev/null; echo $? >status.txt; } | "
+                "{ head -c 1 >/dev/null; " +
+                c.change + "; cat >err.txt; }");
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(readBytes(folder / "status.txt"), "1\n");
+            const std::string err = readBytes(folder / "err.txt");
+            EXPECT_TRUE(err.ends_with(" found\n" + message)) << err.substr(err.size() - 200);
+            EXPECT_EQ(readBytes(folder / "table.brs"), "old table\r\n");
+            EXPECT_EQ(
+                entryNames(folder.path()),
+                (std::vector<std::string>{"err.txt", "listing.txt", "status.txt", "table.brs"}));
+        }
+    }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <cstdio>
@@ -26,8 +25,9 @@
 #include "address_sanitizer.h"
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "window_probe.h"
 #include "table/convert.h"
+#include "window_fixture.h"
+#include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
@@ -39,6 +39,7 @@ namespace {
 constexpr const char* lowMemoryScenario = "BRISEL_LOW_MEMORY_SCENARIO";
 constexpr const char* lowMemoryFolder = "BRISEL_LOW_MEMORY_FOLDER";
 constexpr const char* lowMemoryRoom = "BRISEL_LOW_MEMORY_ROOM";
+constexpr const char* lowMemoryCapacity = "BRISEL_LOW_MEMORY_CAPACITY";
 
 const QByteArray headerRow =
     "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
@@ -178,28 +179,6 @@ private:
     void (*m_oldHandler)(int);
 };
 
-// Drives one window as the user would; shared by the tests and the low-memory child process.
-class Driver {
-public:
-    explicit Driver(TForm1& form) : m_form(form) {}
-
-    void load(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
-        click(m_form.B_LoadFile);
-    }
-    void save(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
-        click(m_form.B_SaveTable);
-    }
-    void create() { click(m_form.B_Create); }
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    QString steps() const { return stepStates(m_form); }
-
-private:
-    TForm1& m_form;
-};
-
 // A listing with a model-selection section and an estimate block, LF line ends.
 const QByteArray smallListing =
     "Model selection criteria.  Model selected has maximum value.\n"
@@ -220,16 +199,14 @@ const QByteArray smallListing =
 // The child process: a window whose address space is then limited so that the next big
 // listing or table cannot be held. Prints one line per command: the boxes it showed, what the
 // areas hold and the step buttons.
-int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 room) {
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    TApplication application;
-    application.initialize();
-    application.setTitle(QStringLiteral("Brisel"));
-    TForm1 form(&application);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    if (!QTest::qWaitForWindowActive(&form)) return 3;
-    Driver driver(form);
+int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 room,
+                       qint64 capacity) {
+    if (capacity > 0) TMemo::capacity = static_cast<std::size_t>(capacity);
+    WindowFixture window;
+    window.startApplication();
+    window.openWindow();
+    if (!QApplication::activeWindow()) return 3;
+    const TForm1& form = window.form();
     const QString small = folder + "/small.txt";
     const QString big = folder + "/big.txt";
     const auto smallTable = brisel::table::convertListing(readFile(small).toStdString());
@@ -246,18 +223,18 @@ int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 ro
         line += "; listing " + describe(form.M_CapOut, asLoaded(readFile(small)).toStdString());
         line += "; table " + describe(form.M_Table, smallTable.table);
         line += "; log " + describe(form.M_Log, smallTable.log);
-        line += "; " + driver.steps().toUtf8();
+        line += "; " + window.steps().toUtf8();
         std::printf("%s\n", line.constData());
         std::fflush(stdout);
     };
     // One run of every command first: what they need once (the dialog's helper thread and
     // its stack, fonts, caches) is then in place before the limit.
-    driver.load(small);
-    driver.create();
+    window.load(small);
+    window.create();
     // "create" builds the table of the big listing, loaded while there is room for it.
     if (scenario == "create") {
         MessageBoxWatcher boxes;
-        driver.load(big);
+        window.load(big);
         report("load big", boxes);
     }
     AddressSpaceLimit limit;
@@ -265,22 +242,22 @@ int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 ro
     {
         MessageBoxWatcher boxes;
         if (scenario == "create") {
-            driver.create();
+            window.create();
             report("create", boxes);
         } else {
-            driver.load(big);
+            window.load(big);
             report("load big", boxes);
         }
     }
     // The window goes on working, still under the limit.
     {
         MessageBoxWatcher boxes;
-        driver.load(small);
+        window.load(small);
         report("load small", boxes);
     }
     {
         MessageBoxWatcher boxes;
-        driver.create();
+        window.create();
         report("create", boxes);
     }
     return 0;
@@ -292,44 +269,32 @@ class BadInputTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<Driver> m_driver;
-    std::unique_ptr<TApplication> m_application;
-    QTemporaryDir m_folder;
+    WindowFixture m_window;
+    TForm1* m_form = nullptr;
 
-    QString path(const QString& name) const { return m_folder.filePath(name); }
-    QString steps() const { return m_driver->steps(); }
+    QString path(const QString& name) const { return m_window.path(name); }
+    QString steps() const { return m_window.steps(); }
 
     // A table built from the small listing: the state that a failed command must keep.
     void buildSmallTable() {
-        m_driver->load(path("small.txt"));
-        m_driver->create();
+        m_window.load(path("small.txt"));
+        m_window.create();
         QCOMPARE(steps(), QStringLiteral("-EE"));
         QVERIFY(!bytesOf(m_form->M_Table).isEmpty());
     }
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        m_application = std::make_unique<TApplication>();
-        m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
-        QVERIFY(m_folder.isValid());
+        m_window.startApplication();
         QVERIFY(writeFile(path("small.txt"), smallListing));
     }
 
     void init() {
-        m_form = std::make_unique<TForm1>(m_application.get());
-        m_driver = std::make_unique<Driver>(*m_form);
-        m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_window.openWindow();
+        m_form = &m_window.form();
     }
 
-    void cleanup() {
-        m_driver.reset();
-        m_form.reset();
-    }
+    void cleanup() { m_window.closeWindow(); }
 
     void loadShowsWhatTheFileHolds_data() {
         QTest::addColumn<QString>("source");      // a file in the test folder, or an absolute path
@@ -405,7 +370,7 @@ private Q_SLOTS:
         const QByteArray oldTable = bytesOf(m_form->M_Table);
         const QByteArray oldLog = bytesOf(m_form->M_Log);
         MessageBoxWatcher boxes;
-        m_driver->load(file);
+        m_window.load(file);
         if (message.isEmpty()) {
             QCOMPARE(boxes.count(), 0);
             const QByteArray expected = asLoaded(fillerSize > 0 ? fillerLines(fillerSize, lineEnd)
@@ -418,7 +383,7 @@ private Q_SLOTS:
             QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
             QCOMPARE(bytesOf(m_form->M_Log), QByteArray());
             QCOMPARE(steps(), QStringLiteral("E--"));
-            m_driver->create();
+            m_window.create();
             QCOMPARE(bytesOf(m_form->M_Table), table);
             QCOMPARE(steps(), QStringLiteral("-EE"));
         } else {
@@ -445,10 +410,10 @@ private Q_SLOTS:
         const qsizetype capacity = static_cast<qsizetype>(TMemo::capacity);
         const QString file = path("markers.txt");
         QVERIFY(writeFile(file, markerLines(capacity / 5)));
-        m_driver->load(file);
+        m_window.load(file);
         QCOMPARE(steps(), QStringLiteral("E--"));
         MessageBoxWatcher boxes;
-        m_driver->create();
+        m_window.create();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.text, QStringLiteral("Text exceeds memo capacity."));
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
@@ -474,10 +439,10 @@ private Q_SLOTS:
         QFETCH(bool, saving);
         QFETCH(QString, name);
         QFETCH(bool, opensFolder);
-        QVERIFY(QDir(m_folder.path()).mkpath("folder"));
+        QVERIFY(QDir(m_window.folder()).mkpath("folder"));
         buildSmallTable();
         const QByteArray table = bytesOf(m_form->M_Table);
-        const auto before = snapshot(m_folder.path());
+        const auto before = snapshot(m_window.folder());
         bool stillOpen = false;
         QString shownFolder;
         dialogDriver::whenModal([&](QWidget* modal) {
@@ -497,7 +462,7 @@ private Q_SLOTS:
             dialog->reject();
         });
         MessageBoxWatcher boxes;
-        m_driver->click(saving ? m_form->B_SaveTable : m_form->B_LoadFile);
+        m_window.click(saving ? m_form->B_SaveTable : m_form->B_LoadFile);
         QVERIFY(stillOpen);
         if (opensFolder) QCOMPARE(shownFolder, path(name));
         QCOMPARE(boxes.count(), 0);
@@ -505,7 +470,7 @@ private Q_SLOTS:
                  saving ? asLoaded(smallListing) : QByteArray("No File loaded!!\r\n"));
         QCOMPARE(bytesOf(m_form->M_Table), table);
         QCOMPARE(steps(), QStringLiteral("-EE"));
-        QCOMPARE(snapshot(m_folder.path()), before);
+        QCOMPARE(snapshot(m_window.folder()), before);
     }
 
     void failedSaveKeepsEverything_data() {
@@ -530,22 +495,22 @@ private Q_SLOTS:
         buildSmallTable();
         const QByteArray table = bytesOf(m_form->M_Table);
         QVERIFY(table.size() > sizeLimit);
-        const auto before = snapshot(m_folder.path());
+        const auto before = snapshot(m_window.folder());
         MessageBoxWatcher boxes;
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (sizeLimit > 0) limit = std::make_unique<FileSizeLimit>(sizeLimit);
-            m_driver->save(path(target));
+            m_window.save(path(target));
         }
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.title, QStringLiteral("Brisel"));
         QCOMPARE(boxes.text, message.arg(path(target)));
-        QCOMPARE(snapshot(m_folder.path()), before);
+        QCOMPARE(snapshot(m_window.folder()), before);
         QCOMPARE(bytesOf(m_form->M_Table), table);
         QCOMPARE(steps(), QStringLiteral("-EE"));
         // The window goes on: the same save without the fault works.
         if (sizeLimit > 0) {
-            m_driver->save(path(target));
+            m_window.save(path(target));
             QCOMPARE(readFile(path(target)), table);
             QFile::remove(path("new.brs"));
         }
@@ -566,7 +531,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(QStringLiteral("target.brs"), path("link.brs")));
         buildSmallTable();
         MessageBoxWatcher boxes;
-        m_driver->save(path("link.brs"));
+        m_window.save(path("link.brs"));
         QCOMPARE(boxes.count(), 0);
         QVERIFY(QFileInfo(path("link.brs")).isSymLink());
         QCOMPARE(readFile(path("target.brs")), bytesOf(m_form->M_Table));
@@ -582,15 +547,16 @@ private Q_SLOTS:
         // Address space left beyond what the window holds; the allocator may still take up to
         // 64 MiB more from regions it reserved for other threads.
         QTest::addColumn<int>("roomMiB");
+        QTest::addColumn<int>("capacityMiB");  // of the text areas; 0: as the program has it
         QTest::addColumn<QStringList>("report");
         const QString box = QStringLiteral("1 box \"Out of memory.\"");
         QTest::addRow("loading a listing of 100 MiB, room for half")
-            << "load" << fillerLines(100 << 20, "\n") << 50
+            << "load" << fillerLines(100 << 20, "\n") << 50 << 0
             << QStringList{"load big: " + box + "; listing empty; table small; log small; -EE",
                            "load small: 0 boxes; listing small; table empty; log empty; E--",
                            "create: 0 boxes; listing small; table small; log small; -EE"};
         QTest::addRow("loading 40 MiB of empty lines, room for their text but not their index")
-            << "load" << QByteArray(40 << 20, '\n') << 100
+            << "load" << QByteArray(40 << 20, '\n') << 100 << 0
             << QStringList{"load big: " + box + "; listing empty; table small; log small; -EE",
                            "load small: 0 boxes; listing small; table empty; log empty; E--",
                            "create: 0 boxes; listing small; table small; log small; -EE"};
@@ -598,10 +564,24 @@ private Q_SLOTS:
         const QByteArray markers = markerLines(16 << 20);
         const QString markerListing = QString::number(markers.size()) + " bytes";
         QTest::addRow("building a table of about 100 MiB, room for a third")
-            << "create" << markers << 32
+            << "create" << markers << 32 << 0
             << QStringList{
                    "load big: 0 boxes; listing " + markerListing + "; table empty; log empty; E--",
                    "create: " + box + "; listing " + markerListing +
+                       "; table empty; log empty; E--",
+                   "load small: 0 boxes; listing small; table empty; log empty; E--",
+                   "create: 0 boxes; listing small; table small; log small; -EE"};
+        // Short marker lines make a table fifteen times the listing: about 100 MiB here. Built
+        // whole before its size is checked, it would not fit the room; stopped at the areas'
+        // capacity of 8 MiB, it does.
+        QByteArray shortMarkers;
+        while (shortMarkers.size() < (7 << 20)) shortMarkers += "Model selection criteria.\r\n";
+        const QString shortListing = QString::number(shortMarkers.size()) + " bytes";
+        QTest::addRow("building a table fifteen times the capacity, room for four times it")
+            << "create" << shortMarkers << 32 << 8
+            << QStringList{
+                   "load big: 0 boxes; listing " + shortListing + "; table empty; log empty; E--",
+                   "create: 1 box \"Text exceeds memo capacity.\"; listing " + shortListing +
                        "; table empty; log empty; E--",
                    "load small: 0 boxes; listing small; table empty; log empty; E--",
                    "create: 0 boxes; listing small; table small; log small; -EE"};
@@ -611,6 +591,7 @@ private Q_SLOTS:
         QFETCH(QString, scenario);
         QFETCH(QByteArray, big);
         QFETCH(int, roomMiB);
+        QFETCH(int, capacityMiB);
         QFETCH(QStringList, report);
         if (underAddressSanitizer)
             QSKIP(
@@ -620,8 +601,9 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(lowMemoryScenario, scenario);
-        environment.insert(lowMemoryFolder, m_folder.path());
+        environment.insert(lowMemoryFolder, m_window.folder());
         environment.insert(lowMemoryRoom, QString::number(qint64{roomMiB} << 20));
+        environment.insert(lowMemoryCapacity, QString::number(qint64{capacityMiB} << 20));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -640,7 +622,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(lowMemoryScenario))
         return runLowMemoryWindow(qEnvironmentVariable(lowMemoryScenario),
                                   qEnvironmentVariable(lowMemoryFolder),
-                                  qEnvironmentVariable(lowMemoryRoom).toLongLong());
+                                  qEnvironmentVariable(lowMemoryRoom).toLongLong(),
+                                  qEnvironmentVariable(lowMemoryCapacity).toLongLong());
     QApplication application(argc, argv);
     BadInputTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -10,15 +10,17 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <memory>
 
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "window_probe.h"
+#include "platform/windows1252.h"
 #include "table/convert.h"
+#include "window_fixture.h"
+#include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
@@ -52,61 +54,32 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private:
-    // Each test gets a new window, as after start-up.
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TApplication> m_application;
-    QTemporaryDir m_folder;
+    WindowFixture m_window;
+    // The window of the current test; each test gets a new one, as after start-up.
+    TForm1* m_form = nullptr;
 
-    QString path(const QString& name) const { return m_folder.filePath(name); }
+    QString path(const QString& name) const { return m_window.path(name); }
+    QString steps() const { return m_window.steps(); }
 
-    QString steps() const { return stepStates(*m_form); }
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    // A closed dialog may leave no window active; the user clicks back into the window first.
-    void focus(QWidget* widget) {
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        widget->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), widget);
-    }
-
-    void load(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
-        click(m_form->B_LoadFile);
-    }
-    void cancelLoad() {
-        dialogDriver::cancelFileDialog();
-        click(m_form->B_LoadFile);
-    }
-    void save(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
-        click(m_form->B_SaveTable);
-    }
-    void setClipboardText(const QByteArray& utf8) {
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/plain"), utf8);
-        QApplication::clipboard()->setMimeData(data);
-    }
     // Runs one command by name, as the tables below spell them.
     void run(const QString& command) {
         if (command == "load") {
-            load(path("listing.txt"));
+            m_window.load(path("listing.txt"));
         } else if (command == "loadMissing") {
             MessageBoxWatcher errors;
-            load(path("no such file.txt"));
+            m_window.load(path("no such file.txt"));
             QCOMPARE(errors.count(), 1);
         } else if (command == "cancel") {
-            cancelLoad();
+            m_window.cancelLoad();
         } else if (command == "paste") {
-            setClipboardText("pasted\r\n");
-            click(m_form->B_Paste);
+            WindowFixture::setClipboardText("pasted\r\n");
+            m_window.click(m_form->B_Paste);
         } else if (command == "create") {
-            click(m_form->B_Create);
+            m_window.create();
         } else if (command == "save") {
-            save(path("table.brs"));
+            m_window.save(path("table.brs"));
         } else if (command == "copy") {
-            click(m_form->B_CopyClip);
+            m_window.click(m_form->B_CopyClip);
         } else {
             QFAIL(qPrintable("unknown command " + command));
         }
@@ -114,23 +87,16 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        m_application = std::make_unique<TApplication>();
-        m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
-        QVERIFY(m_folder.isValid());
+        m_window.startApplication();
         QVERIFY(writeFile(path("listing.txt"), smallListing));
     }
 
     void init() {
-        m_form = std::make_unique<TForm1>(m_application.get());
-        m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QApplication::clipboard()->clear();
+        m_window.openWindow();
+        m_form = &m_window.form();
     }
 
-    void cleanup() { m_form.reset(); }
+    void cleanup() { m_window.closeWindow(); }
 
     void startsWithEmptyAreasAndOnlyLoadPasteExitEnabled() {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Brisel (Vers. 1.1)"));
@@ -240,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QStringList, before);
         QFETCH(QStringList, visited);
         for (const QString& command : before) run(command);
-        focus(m_form->M_CapOut);
+        m_window.focus(m_form->M_CapOut);
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (int step = 1; step < visited.size(); ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -300,7 +266,7 @@ private Q_SLOTS:
         m_form->M_Log->Lines->add("old log");
         QVERIFY(writeFile(path("ends.txt"), file));
         MessageBoxWatcher errors;
-        load(path("ends.txt"));
+        m_window.load(path("ends.txt"));
         QCOMPARE(errors.count(), 0);
         QCOMPARE(bytesOf(m_form->M_CapOut), listing);
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
@@ -314,7 +280,7 @@ private Q_SLOTS:
         const QByteArray table = bytesOf(m_form->M_Table);
         const QString missing = path("not here.txt");
         MessageBoxWatcher errors;
-        load(missing);
+        m_window.load(missing);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.title, QStringLiteral("Brisel"));
         QCOMPARE(errors.text, "Cannot open file " + missing + ".");
@@ -344,7 +310,7 @@ private Q_SLOTS:
     void openDialogOffersTheLastFileConfirmed() {
         QString offered;
         dialogDriver::cancelFileDialog(&offered);
-        click(m_form->B_LoadFile);
+        m_window.click(m_form->B_LoadFile);
         QCOMPARE(offered, QString());
         run("load");
         dialogDriver::whenModal([&offered](QWidget* modal) {
@@ -352,7 +318,7 @@ private Q_SLOTS:
             offered = dialog ? dialog->selectedFiles().value(0) : QString();
             if (dialog) dialog->reject();
         });
-        click(m_form->B_LoadFile);
+        m_window.click(m_form->B_LoadFile);
         QCOMPARE(offered, path("listing.txt"));
     }
 
@@ -374,8 +340,8 @@ private Q_SLOTS:
         run("load");
         run("create");
         m_form->M_CapOut->Lines->add("typed");
-        if (hasText) setClipboardText(clipboard);
-        click(m_form->B_Paste);
+        if (hasText) WindowFixture::setClipboardText(clipboard);
+        m_window.click(m_form->B_Paste);
         QCOMPARE(bytesOf(m_form->M_CapOut), listing);
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
         QCOMPARE(bytesOf(m_form->M_Log), QByteArray());
@@ -398,17 +364,17 @@ private Q_SLOTS:
         QFETCH(QString, listing);
         const QByteArray bytes = readFile(listing);
         const auto expected = brisel::table::convertListing(bytes.toStdString());
-        load(listing);
-        click(m_form->B_Create);
+        m_window.load(listing);
+        m_window.click(m_form->B_Create);
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray::fromStdString(expected.table));
         QCOMPARE(bytesOf(m_form->M_Log), QByteArray::fromStdString(expected.log));
 
         const QString saved = path("converted.brs");
-        save(saved);
+        m_window.save(saved);
         QCOMPARE(readFile(saved), QByteArray::fromStdString(expected.table));
-        click(m_form->B_CopyClip);
-        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"),
-                 QByteArray::fromStdString(expected.table));
+        m_window.click(m_form->B_CopyClip);
+        QCOMPARE(clipboardBytes(), QByteArray::fromStdString(expected.table));
+        QCOMPARE(clipboardText(), windows1252::decode(expected.table));
     }
 
     void saveWritesTheTableAreaByteForByte_data() {
@@ -430,11 +396,11 @@ private Q_SLOTS:
         QFile::remove(target);
         if (!before.isNull()) QVERIFY(writeFile(target, before));
         MessageBoxWatcher errors;
-        save(target);
+        m_window.save(target);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(readFile(target), table);
         QVERIFY(!QFile::exists(target + ".brs"));
-        QCOMPARE(QDir(m_folder.path()).entryList({"saved*"}, QDir::Files), QStringList{"saved"});
+        QCOMPARE(QDir(m_window.folder()).entryList({"saved*"}, QDir::Files), QStringList{"saved"});
     }
 
     void saveDialogOffersThePatternEveryTime() {
@@ -443,7 +409,7 @@ private Q_SLOTS:
         for (const char* name : {"first.brs", "second.brs"}) {
             QString offered;
             dialogDriver::typeIntoFileDialog(path(name), &offered);
-            click(m_form->B_SaveTable);
+            m_window.click(m_form->B_SaveTable);
             QCOMPARE(offered, QStringLiteral("*.brs"));
         }
         QCOMPARE(readFile(path("first.brs")), bytesOf(m_form->M_Table));
@@ -453,12 +419,11 @@ private Q_SLOTS:
     void cancelledSaveWritesNothing() {
         run("load");
         run("create");
-        const QStringList before = QDir(m_folder.path()).entryList(QDir::Files);
+        const QStringList before = QDir(m_window.folder()).entryList(QDir::Files);
         MessageBoxWatcher errors;
-        dialogDriver::cancelFileDialog();
-        click(m_form->B_SaveTable);
+        m_window.cancelSave();
         QCOMPARE(errors.count(), 0);
-        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), before);
+        QCOMPARE(QDir(m_window.folder()).entryList(QDir::Files), before);
     }
 
     void failedSaveShowsOneMessageAndKeepsTheOldFile_data() {
@@ -488,7 +453,7 @@ private Q_SLOTS:
         run("create");
         const QByteArray table = bytesOf(m_form->M_Table);
         MessageBoxWatcher errors;
-        save(target);
+        m_window.save(target);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.text, message.contains("%1") ? message.arg(target) : message);
         QCOMPARE(errors.title, QStringLiteral("Brisel"));
@@ -513,14 +478,14 @@ private Q_SLOTS:
         small.rlim_cur = 16;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         MessageBoxWatcher errors;
-        save(target);
+        m_window.save(target);
         setrlimit(RLIMIT_FSIZE, &oldLimit);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.text, QStringLiteral("Stream write error."));
         QCOMPARE(readFile(target), QByteArray("old content"));
         // No temporary file is left behind.
-        QCOMPARE(QDir(m_folder.path()).entryList({"kept*", ".*"}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(m_window.folder()).entryList({"kept*", ".*"}, QDir::Files | QDir::Hidden),
                  QStringList{"kept.brs"});
     }
 
@@ -529,23 +494,126 @@ private Q_SLOTS:
         run("create");
         m_form->M_Table->Lines->add("\x80\xe9\xff");
         const QByteArray table = bytesOf(m_form->M_Table);
-        focus(m_form->M_CapOut);
-        click(m_form->B_CopyClip);
-        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"), table);
+        m_window.focus(m_form->M_CapOut);
+        m_window.click(m_form->B_CopyClip);
+        QCOMPARE(clipboardBytes(), table);
+        QVERIFY(clipboardText().endsWith(QString::fromUtf8("\xe2\x82\xac\xc3\xa9\xc3\xbf\r\n")));
         QCOMPARE(bytesOf(m_form->M_Table), table);
         QCOMPARE(m_form->M_Table->selectedText().size(), table.size());
         // The mouse click moves the focus to the button, as on the platform; the table area
         // does not take it.
         QVERIFY(QApplication::focusWidget() != m_form->M_Table);
         // The same bytes come back through "Paste from Cipboard".
-        click(m_form->B_Paste);
+        m_window.click(m_form->B_Paste);
         QCOMPARE(bytesOf(m_form->M_CapOut), table);
+    }
+
+    // Enter and Return click the focused button, as Space does; a key held down clicks once.
+    void enterClicksTheFocusedButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("repeats");  // presses that a key held down repeats
+        QTest::addColumn<int>("clicks");
+        QTest::addRow("Return on Paste from Cipboard")
+            << "B_Paste" << int(Qt::Key_Return) << 0 << 0 << 1;
+        QTest::addRow("Enter of the keypad on Paste from Cipboard")
+            << "B_Paste" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << 1;
+        QTest::addRow("Space on Paste from Cipboard")
+            << "B_Paste" << int(Qt::Key_Space) << 0 << 0 << 1;
+        QTest::addRow("Return held down clicks once")
+            << "B_Paste" << int(Qt::Key_Return) << 0 << 3 << 1;
+        QTest::addRow("Return on Create Table") << "B_Create" << int(Qt::Key_Return) << 0 << 0 << 1;
+        QTest::addRow("Ctrl+Return clicks nothing")
+            << "B_Paste" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0;
+    }
+
+    void enterClicksTheFocusedButton() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, repeats);
+        QFETCH(int, clicks);
+        run("paste");
+        m_form->M_CapOut->Lines->setText("typed");
+        auto* pressed = m_form->findChild<TButton*>(button);
+        QVERIFY(pressed && pressed->isEnabled());
+        QSignalSpy clicked(pressed, &QPushButton::clicked);
+        m_window.focus(pressed);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(pressed, &press);
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            QKeyEvent held(QEvent::KeyPress, key, mods, QString(), true);
+            QApplication::sendEvent(pressed, &held);
+        }
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(pressed, &release);
+        QCOMPARE(clicked.count(), clicks);
+        // The click ran the button's command.
+        if (button == "B_Paste") {
+            QCOMPARE(bytesOf(m_form->M_CapOut), clicks ? QByteArray("pasted\r\n") : "typed");
+        } else {
+            QCOMPARE(steps(), QStringLiteral("-EE"));
+        }
+    }
+
+    // "Table of Estimates" and "Log File" are black whatever colour the desktop's theme gives
+    // text, at start and when the theme changes; "Capture Output" takes the theme's colour.
+    void twoLabelsAreBlackWhateverTheTheme_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("followsTheme");
+        QTest::addRow("Capture Output") << "Label1" << true;
+        QTest::addRow("Table of Estimates") << "Label2" << false;
+        QTest::addRow("Log File") << "Label3" << false;
+    }
+
+    void twoLabelsAreBlackWhateverTheTheme() {
+        QFETCH(QString, label);
+        QFETCH(bool, followsTheme);
+        struct ThemeBack {
+            QPalette original = QApplication::palette();
+            ~ThemeBack() { QApplication::setPalette(original); }
+        } themeBack;
+        // Whether the label's caption as drawn has pixels of the theme's colour, and black ones.
+        auto drawn = [&](const QColor& themeText) {
+            const QImage image = m_form->findChild<QWidget*>(label)->grab().toImage();
+            bool themed = false;
+            bool black = false;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    auto near = [&pixel](const QColor& colour) {
+                        return qAbs(pixel.red() - colour.red()) < 60 &&
+                               qAbs(pixel.green() - colour.green()) < 60 &&
+                               qAbs(pixel.blue() - colour.blue()) < 60;
+                    };
+                    themed = themed || near(themeText);
+                    black = black || near(Qt::black);
+                }
+            }
+            return QPair<bool, bool>(themed, black);
+        };
+        for (const bool atStart : {true, false}) {
+            const QColor themeText = atStart ? QColor(255, 0, 0) : QColor(0, 160, 0);
+            QPalette theme = themeBack.original;
+            theme.setColor(QPalette::WindowText, themeText);
+            if (atStart) m_window.closeWindow();
+            QApplication::setPalette(theme);
+            if (atStart) {
+                m_window.openWindow();
+                m_form = &m_window.form();
+            }
+            // A window learns of a new theme through an event of its own.
+            QTRY_COMPARE(m_form->palette().color(QPalette::WindowText), themeText);
+            QCOMPARE(drawn(themeText), qMakePair(followsTheme, !followsTheme));
+        }
     }
 
     void typingInTheListingChangesNoButton() {
         run("load");
         run("create");
-        focus(m_form->M_CapOut);
+        m_window.focus(m_form->M_CapOut);
         QTest::keyClicks(m_form->M_CapOut, "xy");
         QTest::keyClick(m_form->M_CapOut, Qt::Key_Return);
         QVERIFY(bytesOf(m_form->M_CapOut).startsWith("xy\r\n"));
@@ -561,10 +629,10 @@ private Q_SLOTS:
 
     void exitEndsTheEventLoop() {
         QFETCH(bool, closeBox);
-        m_form.reset();
+        m_window.closeWindow();
         TForm1* main = nullptr;
-        m_application->createForm(main);
-        QVERIFY(m_application->mainForm() == main);
+        m_window.application().createForm(main);
+        QVERIFY(m_window.application().mainForm() == main);
         QTimer::singleShot(0, main, [&] {
             // A table that was never saved asks nothing.
             dialogDriver::typeIntoFileDialog(path("listing.txt"));
@@ -585,9 +653,9 @@ private Q_SLOTS:
             QApplication::exit(1);
         });
         guard.start(20000);
-        m_application->run();
+        m_window.application().run();
         QVERIFY(!timedOut);
-        QVERIFY(m_application->mainForm() == nullptr);
+        QVERIFY(m_window.application().mainForm() == nullptr);
     }
 };
 

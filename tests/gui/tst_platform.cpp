@@ -245,7 +245,8 @@ private Q_SLOTS:
         setText(allBytes());
         m_memo->selectAll();
         m_memo->copyToClipboard();
-        QCOMPARE(QApplication::clipboard()->mimeData()->data("text/plain"), allBytes());
+        QCOMPARE(QApplication::clipboard()->mimeData()->data("application/x-brisel-bytes"),
+                 allBytes());
         m_other->pasteFromClipboard();
         QCOMPARE(bytesOf(*m_other), allBytes());
     }

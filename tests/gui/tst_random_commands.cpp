@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <memory>
@@ -19,9 +18,11 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "window_probe.h"
+#include "platform/windows1252.h"
 #include "table/line_list.h"
 #include "table/scan.h"
+#include "window_fixture.h"
+#include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
@@ -48,8 +49,8 @@ const QByteArray smallListing =
     "\n"
     "     95% confidence interval  281  to  494\n";
 
-// Texts that another program may have put on the clipboard, as UTF-8, and the bytes that the
-// listing area shows for them.
+// Texts that another program may have put on the clipboard, as UTF-8, and the Windows-1252
+// bytes that the listing area takes for them.
 struct ClipboardText {
     QByteArray utf8;
     QByteArray listing;
@@ -58,6 +59,7 @@ const ClipboardText clipboardTexts[] = {
     {smallListing, smallListing},
     {"a\nb\rc\r\n", "a\nb\rc\r\n"},
     {" See model M(t)\r\ncaf\xc3\xa9", " See model M(t)\r\ncaf\xe9"},
+    {"\xe2\x80\x9cM(t)\xe2\x80\x9d \xe2\x82\xac \xe2\x80\x93 \xc5\x81", "\x93M(t)\x94 \x80 \x96 ?"},
 };
 
 // Names that a save must refuse, and the box that says so; "%1" is the full path.
@@ -105,9 +107,8 @@ class RandomCommandsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TApplication> m_application;
-    std::unique_ptr<TForm1> m_form;
-    QTemporaryDir m_folder;
+    WindowFixture m_window;
+    TForm1* m_form = nullptr;
     QStringList m_loadable;  // full paths of the files that load
     std::mt19937 m_random;
     QStringList m_trail;  // the steps taken so far, shown when one fails
@@ -119,25 +120,15 @@ private:
     bool m_saveEnabled = false;
     std::optional<QByteArray> m_copied;
 
-    QString path(const QString& name) const { return m_folder.filePath(name); }
+    QString path(const QString& name) const { return m_window.path(name); }
     int below(int count) { return static_cast<int>(m_random() % static_cast<unsigned>(count)); }
 
     static QString marks(bool create, bool copy, bool save) {
         auto mark = [](bool enabled) { return enabled ? QChar('E') : QChar('-'); };
         return QString() + mark(create) + mark(copy) + mark(save);
     }
-    QString steps() const { return stepStates(*m_form); }
+    QString steps() const { return m_window.steps(); }
     QString expectedSteps() const { return marks(m_createEnabled, m_copyEnabled, m_saveEnabled); }
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-    // A closed dialog may leave no window active; the user clicks back into the window first.
-    void focus(QWidget* widget) {
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        widget->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), widget);
-    }
 
     // The three working areas' bytes.
     struct Areas {
@@ -165,8 +156,7 @@ private:
         const QString file = m_loadable[below(m_loadable.size())];
         m_trail.last() += " " + QFileInfo(file).fileName();
         MessageBoxWatcher boxes;
-        dialogDriver::typeIntoFileDialog(file);
-        click(m_form->B_LoadFile);
+        m_window.load(file);
         QCOMPARE(boxes.count(), 0);
         expectNewListing(asLoaded(readFile(file)));
         m_copyEnabled = m_saveEnabled = false;
@@ -176,8 +166,7 @@ private:
         const QString file = path(below(2) ? "missing.txt" : "no folder/listing.txt");
         const Areas before = areas();
         MessageBoxWatcher boxes;
-        dialogDriver::typeIntoFileDialog(file);
-        click(m_form->B_LoadFile);
+        m_window.load(file);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.text, "Cannot open file " + file + ".");
         expectAreas({{}, before.table, before.log});
@@ -186,15 +175,14 @@ private:
     void cancelLoad() {
         const Areas before = areas();
         MessageBoxWatcher boxes;
-        dialogDriver::cancelFileDialog();
-        click(m_form->B_LoadFile);
+        m_window.cancelLoad();
         QCOMPARE(boxes.count(), 0);
         expectAreas({"No File loaded!!\r\n", before.table, before.log});
     }
 
     void paste(const std::optional<QByteArray>& expected) {
         MessageBoxWatcher boxes;
-        click(m_form->B_Paste);
+        m_window.click(m_form->B_Paste);
         QCOMPARE(boxes.count(), 0);
         expectNewListing(expected.value_or(QByteArray()));
     }
@@ -202,9 +190,7 @@ private:
     void pasteText() {
         const ClipboardText& text =
             clipboardTexts[below(static_cast<int>(std::size(clipboardTexts)))];
-        auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/plain"), text.utf8);
-        QApplication::clipboard()->setMimeData(data);
+        WindowFixture::setClipboardText(text.utf8);
         m_copied.reset();
         paste(text.listing);
     }
@@ -221,7 +207,7 @@ private:
         for (int count = 1 + below(3); count > 0; --count) typed += pieces[below(5)];
         m_trail.last() += " \"" + QString::fromLatin1(typed).replace('\n', "\\n") + '"';
         const Areas before = areas();
-        focus(area);
+        m_window.focus(area);
         for (char c : typed) {
             if (c == '\n') {
                 QTest::keyClick(area, Qt::Key_Return);
@@ -239,7 +225,7 @@ private:
     void create() {
         const Areas before = areas();
         MessageBoxWatcher boxes;
-        click(m_form->B_Create);
+        m_window.click(m_form->B_Create);
         QCOMPARE(boxes.count(), 0);
         if (!m_createEnabled) return expectAreas(before);
         // One scan appends to the table and log areas as they stand.
@@ -257,7 +243,7 @@ private:
         const Areas before = areas();
         MessageBoxWatcher boxes;
         if (m_saveEnabled) dialogDriver::typeIntoFileDialog(target);
-        click(m_form->B_SaveTable);
+        m_window.click(m_form->B_SaveTable);
         QCOMPARE(boxes.count(), 0);
         expectAreas(before);
         if (m_saveEnabled) QCOMPARE(readFile(target), before.table);
@@ -272,8 +258,7 @@ private:
         m_trail.last() += " " + target;
         const Areas before = areas();
         MessageBoxWatcher boxes;
-        dialogDriver::typeIntoFileDialog(target);
-        click(m_form->B_SaveTable);
+        m_window.save(target);
         // A full device takes an empty table: there is nothing to write.
         if (target == "/dev/full" && before.table.isEmpty()) {
             QCOMPARE(boxes.count(), 0);
@@ -286,17 +271,17 @@ private:
 
     void cancelSave() {
         if (!m_saveEnabled) return save();
-        const QStringList before = QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QStringList before =
+            QDir(m_window.folder()).entryList(QDir::AllEntries | QDir::Hidden);
         MessageBoxWatcher boxes;
-        dialogDriver::cancelFileDialog();
-        click(m_form->B_SaveTable);
+        m_window.cancelSave();
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+        QCOMPARE(QDir(m_window.folder()).entryList(QDir::AllEntries | QDir::Hidden), before);
     }
 
     void copy() {
         const Areas before = areas();
-        click(m_form->B_CopyClip);
+        m_window.click(m_form->B_CopyClip);
         expectAreas(before);
         if (!m_copyEnabled) return;
         // What the clipboard holds for an empty table is the platform's affair.
@@ -306,7 +291,8 @@ private:
         }
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QVERIFY(data);
-        QCOMPARE(data->data(QStringLiteral("text/plain")), before.table);
+        QCOMPARE(clipboardBytes(), before.table);
+        QCOMPARE(clipboardText(), windows1252::decode(before.table.toStdString()));
         m_copied = before.table;
     }
 
@@ -349,7 +335,7 @@ private:
         QVERIFY(m_form->B_Paste->isEnabled());
         QVERIFY(m_form->Button1->isEnabled());
         QCOMPARE(readFile(path("locked.brs")), lockedContent);
-        QCOMPARE(QDir(m_folder.path())
+        QCOMPARE(QDir(m_window.folder())
                      .entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)
                      .filter(QRegularExpression("^\\.")),
                  QStringList());
@@ -357,11 +343,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        m_application = std::make_unique<TApplication>();
-        m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
-        QVERIFY(m_folder.isValid());
+        m_window.startApplication();
         const QByteArray crOnly = QByteArray(smallListing).replace('\n', '\r');
         const std::array<std::pair<const char*, QByteArray>, 4> files = {{
             {"small.txt", smallListing},
@@ -385,11 +367,8 @@ private Q_SLOTS:
     }
 
     void init() {
-        m_form = std::make_unique<TForm1>(m_application.get());
-        m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QApplication::clipboard()->clear();
+        m_window.openWindow();
+        m_form = &m_window.form();
         m_createEnabled = m_copyEnabled = m_saveEnabled = false;
         m_copied.reset();
         m_trail.clear();
@@ -398,7 +377,7 @@ private Q_SLOTS:
     void cleanup() {
         if (QTest::currentTestFailed())
             qInfo("%s", qPrintable("The steps taken:\n  " + m_trail.join("\n  ")));
-        m_form.reset();
+        m_window.closeWindow();
     }
 
     void stepButtonsFollowEveryCommand_data() {

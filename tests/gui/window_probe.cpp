@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_probe.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 
 #include "briselmain.h"
 
@@ -36,6 +39,16 @@ QByteArray asLoaded(const QByteArray& file) {
         }
     }
     return text;
+}
+
+QByteArray clipboardBytes() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data ? data->data(QStringLiteral("application/x-brisel-bytes")) : QByteArray();
+}
+
+QString clipboardText() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data ? data->text() : QString();
 }
 
 QString stepStates(const TForm1& form) {

@@ -23,6 +23,12 @@ QByteArray bytesOf(const TMemo* memo);
 /// bytes up to the first NUL, each CR LF, lone CR and lone LF one CR LF.
 QByteArray asLoaded(const QByteArray& file);
 
+/// The bytes of a text copied in Brisel, as the clipboard keeps them for Brisel's own paste.
+QByteArray clipboardBytes();
+
+/// The clipboard's plain text, as another program reads it.
+QString clipboardText();
+
 /// The step buttons Create Table, Copy to Clipboard and Save Table, "E" for an enabled one and
 /// "-" for a disabled one: "E--" after a load.
 QString stepStates(const TForm1& form);

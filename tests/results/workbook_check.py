@@ -145,6 +145,20 @@ def expected_cells(listing, label, fields, marked):
     return cells
 
 
+def expected_sheets(name, table):
+    """The expected cells of the "Estimates" and "Model selection" sheets of one table text,
+    its listing named `name`."""
+    rows, sections = read_table(table)
+    estimates = [expected_cells(name, label, fields, marked) for label, fields, marked in rows]
+    selection = [[("text", name), ("number", str(number)),
+                  ("text", windows1252(model)) if model else ("empty", ""),
+                  expected_cells("", b"", [criterion] + [b""] * 5, None)[2],
+                  ("empty", "") if marked is None
+                  else ("boolean", "TRUE" if marked else "FALSE")]
+                 for number, model, criterion, marked in sections]
+    return estimates, selection
+
+
 def shown(printed):
     """How a number format with the printed decimals shows a printed number."""
     mantissa = re.split("[eE]", printed)[0]
@@ -312,15 +326,7 @@ def main():
                 estimates, selection = combined_estimates, combined_selection
             else:
                 with open(os.path.join(out, name + ".brs"), "rb") as stream:
-                    rows, sections = read_table(stream.read())
-                estimates = [expected_cells(name, label, fields, marked)
-                             for label, fields, marked in rows]
-                selection = [[("text", name), ("number", str(number)),
-                              ("text", windows1252(model)) if model else ("empty", ""),
-                              expected_cells("", b"", [criterion] + [b""] * 5, None)[2],
-                              ("empty", "") if marked is None
-                              else ("boolean", "TRUE" if marked else "FALSE")]
-                             for number, model, criterion, marked in sections]
+                    estimates, selection = expected_sheets(name, stream.read())
                 combined_estimates += estimates
                 combined_selection += selection
                 check_csv(os.path.join(out, name + ".csv"), estimates)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fast scan must give exactly the table and log of the step-by-step scan.
+// The fast scan, over a text in memory and over a listing that comes a block at a time, must give
+// exactly the table and log of the step-by-step scan.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,13 +14,41 @@
 namespace brisel::table {
 namespace {
 
-void expectSameAsLiteral(const std::string& listing, const std::string& tableBefore = "") {
+struct Scanned {
+    std::string table;
+    std::string log;
+};
+
+Scanned literalScan(const std::string& listing, const std::string& tableBefore = "") {
+    TextLineList table(tableBefore), log;
+    literal::scan(TextLineList(listing), table, log);
+    return {table.text(), log.text()};
+}
+
+// The streaming scan given `bytes` in pieces of `pieceSize` bytes, in blocks of `blockSize`.
+Scanned streamed(std::string_view bytes, size_t blockSize, size_t pieceSize,
+                 const std::string& tableBefore = "") {
+    TextLineList table(tableBefore), log;
+    StreamingScan scan(table, log, blockSize);
+    for (size_t at = 0; at < bytes.size(); at += pieceSize) scan.add(bytes.substr(at, pieceSize));
+    scan.finish();
+    return {table.text(), log.text()};
+}
+
+// The listings here hold no NUL byte, so loading them changes nothing but the line ends, which
+// the scan reads alike.
+void expectSameAsLiteral(const std::string& listing, const std::string& tableBefore = "",
+                         std::initializer_list<size_t> blockSizes = {1, 3, 64, 4097}) {
+    const Scanned expected = literalScan(listing, tableBefore);
     TextLineList fastTable(tableBefore), fastLog;
     scan(listing, fastTable, fastLog);
-    TextLineList literalTable(tableBefore), literalLog;
-    literal::scan(TextLineList(listing), literalTable, literalLog);
-    ASSERT_EQ(fastTable.text(), literalTable.text());
-    ASSERT_EQ(fastLog.text(), literalLog.text());
+    ASSERT_EQ(fastTable.text(), expected.table) << "scan in memory";
+    ASSERT_EQ(fastLog.text(), expected.log) << "scan in memory";
+    for (const size_t blockSize : blockSizes) {
+        const Scanned stream = streamed(listing, blockSize, blockSize, tableBefore);
+        ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize << " bytes";
+        ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize << " bytes";
+    }
 }
 
 TEST(DifferentialTest, RandomListings) {
@@ -27,17 +56,57 @@ TEST(DifferentialTest, RandomListings) {
     for (int round = 0; round < 3000; ++round) {
         SCOPED_TRACE(round);
         const std::string listing = testing::randomListing(rng, 1 + round % 60);
-        expectSameAsLiteral(listing);
-        if (round % 7 == 0) expectSameAsLiteral(listing, "typed without a break");
+        // Every round a different small block size besides the fixed ones.
+        const size_t blockSize = 1 + static_cast<size_t>(round % 97);
+        expectSameAsLiteral(listing, "", {blockSize, 4096, StreamingScan::defaultBlockSize});
+        if (round % 7 == 0) expectSameAsLiteral(listing, "typed without a break", {5});
+    }
+}
+
+// Every place where one block can end and the next begin, in a listing holding each piece that
+// the scan reacts to, line breaks of every kind and a line longer than lines are read.
+TEST(DifferentialTest, BlockBoundaryAtEveryOffset) {
+    std::mt19937 rng(7);
+    std::string listing = testing::randomListing(rng, 30);
+    listing.insert(listing.size() / 2,
+                   std::string(maxLineLength + 10, 'x') + " See model M(q)\r\n");
+    listing += "\r\n\r\r\n\n\r";
+    const Scanned expected = literalScan(listing);
+    for (size_t cut = 0; cut <= listing.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TextLineList table, log;
+        StreamingScan scan(table, log, listing.size());
+        scan.add(std::string_view(listing).substr(0, cut));
+        scan.add(std::string_view(listing).substr(cut));
+        scan.finish();
+        ASSERT_EQ(table.text(), expected.table);
+        ASSERT_EQ(log.text(), expected.log);
+    }
+}
+
+// Reads that fill only part of a block, as pipes give them, in every size up to a few bytes.
+TEST(DifferentialTest, PiecesSmallerThanTheBlock) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::string listing = testing::randomListing(rng, 40);
+        const Scanned expected = literalScan(listing);
+        for (const size_t pieceSize : {1, 2, 5}) {
+            const Scanned stream = streamed(listing, 4096, pieceSize);
+            ASSERT_EQ(stream.table, expected.table) << "pieces of " << pieceSize;
+            ASSERT_EQ(stream.log, expected.log) << "pieces of " << pieceSize;
+        }
     }
 }
 
 TEST(DifferentialTest, SeeLinesThatNeverReachAnEstimate) {
-    for (const int blocks : {1, 2, 500}) {
+    for (const int blocks : {1, 2, 15, 16, 17, 500}) {
         SCOPED_TRACE(blocks);
         expectSameAsLiteral(testing::seeLinesWithoutEstimate(blocks));
         expectSameAsLiteral(testing::seeLinesWithoutEstimate(blocks) +
                             " Population estimate is 5 with standard error 1\r\n");
+        expectSameAsLiteral(testing::seeLinesWithoutEstimate(blocks) + "See this\r\n",
+                            "typed without a break");
     }
 }
 
@@ -61,14 +130,62 @@ TEST(DifferentialTest, ModelSelectionAfterSeeLinesThatCanAddNothing) {
     }
 }
 
+// Blocks that wait long for their estimate line, and a label repeated many times over while they
+// wait: the rows all come, in order, once the estimate line is there.
+TEST(DifferentialTest, ManyBlocksWaitingForOneEstimateLine) {
+    const std::string estimate =
+        " Population estimate is 5 with standard error 1\r\n\r\n"
+        " Approximate 95 percent confidence interval 3 to 9\r\n\r\n"
+        " Profile likelihood interval 4 to 8\r\n";
+    std::string repeated;
+    for (int i = 0; i < 1000; ++i) repeated += " See model M(o)\r\n filler\r\n";
+    const std::string section =
+        " Model selection criteria.\r\n\r\n M(o) M(h)\r\n 1.00 0.50\r\n\r\n\r\n x\r\n y\r\n";
+    expectSameAsLiteral(testing::seeLinesWithoutEstimate(1000) + section +
+                            testing::seeLinesWithoutEstimate(40) + repeated + estimate +
+                            testing::seeLinesWithoutEstimate(3) + estimate,
+                        "", {7, 4096});
+}
+
+// Each "See " line comes before the interval lines of the estimate above it are there, so some
+// row always waits, for thousands of rows.
+TEST(DifferentialTest, RowsThatOverlapWithoutEnd) {
+    std::string listing;
+    for (int i = 0; i < 5000; ++i) {
+        listing += " See model M(" + std::to_string(i) + ") of a long list of models\r\n";
+        listing += " Population estimate is " + std::to_string(i) + " with standard error 1\r\n";
+        listing += " 95% confidence interval " + std::to_string(i) + " to 9\r\n";
+    }
+    expectSameAsLiteral(listing, "", {1, 100, 4096});
+}
+
 TEST(DifferentialTest, SampleListings) {
-    for (const char* name : {"skinks-clean.txt", "voles-noisy.txt"}) {
+    for (const char* name : {"skinks-clean.txt", "voles-noisy.txt", "awkward-lines.txt"}) {
         SCOPED_TRACE(name);
         std::ifstream file(std::string(BRISEL_TEST_DATA) + "/" + name, std::ios::binary);
         ASSERT_TRUE(file) << name;
         const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-        expectSameAsLiteral(listingFromFileBytes(bytes));
-        expectSameAsLiteral(bytes);
+        expectSameAsLiteral(listingFromFileBytes(bytes), "", {1, 100, 4096});
+        expectSameAsLiteral(bytes, "", {1, 100, 4096});
+    }
+}
+
+// The converter reads the bytes of a file: everything from the first NUL byte on is dropped, in
+// whichever block it stands.
+TEST(DifferentialTest, StreamStopsAtTheFirstNulByte) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = testing::randomListing(rng, 30);
+        const size_t nul = static_cast<size_t>(rng()) % (bytes.size() + 1);
+        bytes.insert(nul, 1, '\0');
+        bytes += testing::randomListing(rng, 10);
+        const Scanned expected = literalScan(listingFromFileBytes(bytes));
+        for (const size_t blockSize : {1, 13, 4096}) {
+            const Scanned stream = streamed(bytes, blockSize, blockSize);
+            ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize;
+            ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize;
+        }
     }
 }
 

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "files.h"
+#include "io/files.h"
+#include "table/line_list.h"
+
+namespace brisel::cli {
+
+/// One listing, read a block at a time through brisel::io, never mapped: a listing of any size
+/// needs only the caller's buffer, and one that shrinks or is replaced while it is read gives an
+/// error instead of a crash.
+class ListingInput {
+public:
+    /// The listing file at `path`. Opening a pipe waits for its writer, as command-line tools
+    /// do. Throws FileError "cannot read NAME: reason" for a missing file, a folder or a file
+    /// that cannot be opened.
+    static ListingInput ofFile(const std::filesystem::path& path);
+    /// Standard input.
+    static ListingInput ofStandardInput();
+
+    /// Reads up to `buffer.size()` bytes; 0 only at the end. Throws FileError "cannot read NAME:
+    /// reason" when reading fails or the file changes meanwhile.
+    std::size_t read(std::span<char> buffer);
+
+private:
+    ListingInput(std::string name, io::InputFile file);
+
+    std::string m_name;
+    io::InputFile m_file;
+};
+
+/// Scans the whole of `listing` into `table` and `log`, block by block in one reused buffer;
+/// both grow as rows are found. Throws FileError when the listing cannot be read to its end.
+void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log);
+
+}  // namespace brisel::cli

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace brisel::table::detail {
+
+/// Position of the first CR or LF at or after `from`, or the end of `text`.
+size_t breakAtOrAfter(std::string_view text, size_t from);
+
+/// Position of the last CR or LF before `end` and at or after `floor`, or `npos` when there is
+/// none.
+size_t lastBreakBefore(std::string_view text, size_t end, size_t floor = 0);
+
+/// A text that the scan looks for, and the two of its characters that a position is tested for
+/// before the whole text is compared: rare ones, far apart.
+struct Phrase {
+    std::string_view text;
+    size_t firstTest;
+    size_t secondTest;
+};
+
+/// The lines of a text that hold any of up to three phrases, found a chunk at a time a little
+/// ahead of where they are asked for, so that each part of the text is searched while it is in
+/// the cache and only a chunk's lines are held at once. Lines are named by where they start.
+/// A phrase is found anywhere in a line, also beyond the part of a long line that is read: the
+/// caller tests the line itself.
+class LinesHolding {
+public:
+    static constexpr size_t maxPhrases = 3;
+
+    /// A line and the phrases it holds: bit k for phrase k.
+    struct Line {
+        size_t start;
+        unsigned holds;
+    };
+
+    explicit LinesHolding(const std::array<Phrase, maxPhrases>& phrases);
+
+    /// Starts over on `text`; the phrases no longer looked for stay so.
+    void reset(std::string_view text);
+    /// The first line starting at or after `from` that holds one of the phrases, or none.
+    /// `from` may go back only to lines that were already passed over.
+    const Line* firstFrom(size_t from);
+    /// Stops looking for the phrases of the bits in `phrases`: lines holding only those are no
+    /// longer filed.
+    void stopLookingFor(unsigned phrases) { m_wanted &= ~phrases; }
+
+private:
+    static constexpr size_t chunkSize = 4096;
+
+    bool lastLineSearched();
+    void searchFurther();
+    void checkPosition(size_t at);
+    bool holdsAt(size_t at, std::string_view text) const;
+    size_t lineStartAfter(size_t floor, size_t at) const;
+    void record(size_t k, size_t at);
+
+    std::array<Phrase, maxPhrases> m_phrases;
+    size_t m_reach = 0;
+    unsigned m_wanted = (1u << maxPhrases) - 1;
+    std::string_view m_text;
+    size_t m_searched = 0;
+    size_t m_lastHit = 0;
+    size_t m_lastHitLineStart = 0;
+    // Where the end of the last hit's line is looked for next.
+    size_t m_breakSearchedFrom = 0;
+    // The lines of the chunks searched that were not yet passed over, and the last line found.
+    std::vector<Line> m_lines;
+    size_t m_next = 0;
+    size_t m_lastStart = std::string_view::npos;
+};
+
+}  // namespace brisel::table::detail
