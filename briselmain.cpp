@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "briselmain.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QTimer>
 #include <algorithm>
@@ -48,6 +49,21 @@ public:
 private:
     brisel::table::TextLineList m_lines;
 };
+
+// Runs a command that no click handler runs: what it throws is shown as a click handler's
+// error is, and never crosses the event loop.
+void runShowingErrors(const std::function<void()>& command) {
+    if (Application) {
+        Application->dispatch(command);
+        return;
+    }
+    try {
+        command();
+    } catch (const std::exception&) {
+        // Without an application there is no box to show it in.
+        QApplication::beep();
+    }
+}
 
 TLabel* makeLabel(TForm* owner, const char* name, int left, int top, const char* caption,
                   bool bold) {
@@ -175,7 +191,8 @@ void TForm1::createComponents() {
     m_followEdits = new QTimer(this);
     m_followEdits->setSingleShot(true);
     m_followEdits->setInterval(150);
-    connect(m_followEdits, &QTimer::timeout, this, [this] { followTable(); });
+    connect(m_followEdits, &QTimer::timeout, this,
+            [this] { runShowingErrors([this] { followTable(); }); });
     connect(M_Table, &QsciScintilla::modificationChanged, this, [this](bool changed) {
         if (changed) m_followEdits->start();
     });
@@ -244,14 +261,7 @@ void TForm1::Button1Click(TObject* /*Sender*/) { owner()->terminate(); }
 void TForm1::B_ResultsClick(TObject* /*Sender*/) {
     if (!m_results) {
         // Its commands show their errors as the main window's do.
-        m_results = std::make_unique<brisel::resultsview::ResultsWindow>(
-            [](const std::function<void()>& command) {
-                if (Application) {
-                    Application->dispatch(command);
-                } else {
-                    command();
-                }
-            });
+        m_results = std::make_unique<brisel::resultsview::ResultsWindow>(runShowingErrors);
         m_results->setWindowIcon(windowIcon());
         m_results->closeWith(this);
     }
