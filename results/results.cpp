@@ -261,18 +261,20 @@ Results readTable(std::string_view tableText) {
 }
 
 std::optional<double> animalsCaptured(std::string_view listing) {
-    for (std::string_view line : splitLines(listing)) {
-        const std::size_t phrase = line.find("Number of animals captured");
-        if (phrase == std::string_view::npos) continue;
-        const std::size_t was = line.find("was", phrase);
-        if (was == std::string_view::npos) return std::nullopt;
-        std::string_view rest = line.substr(was + 3);
-        while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-        const Field count = readField(rest.substr(0, rest.find_first_of(" \t")));
-        if (count.kind != Field::Kind::number) return std::nullopt;
-        return count.value;
-    }
-    return std::nullopt;
+    // Only the first line that states it counts; the listing is searched, not split, since it
+    // may be large and the results window asks again after every edit.
+    constexpr std::string_view statement = "Number of animals captured";
+    const std::size_t phrase = listing.find(statement);
+    if (phrase == std::string_view::npos) return std::nullopt;
+    const std::size_t lineEnd = listing.find_first_of("\r\n", phrase);
+    const std::string_view line = listing.substr(phrase, lineEnd - phrase);
+    const std::size_t was = line.find("was", statement.size());
+    if (was == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(was + 3);
+    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+    const Field count = readField(rest.substr(0, rest.find_first_of(" \t")));
+    if (count.kind != Field::Kind::number) return std::nullopt;
+    return count.value;
 }
 
 }  // namespace brisel::results
