@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows1252.h"
 
-#include <array>
+#include "table/windows1252.h"
 
 namespace windows1252 {
-namespace {
-
-// The characters of the bytes 0x80 to 0x9F; the rest of the code page is Latin-1.
-constexpr std::array<char16_t, 32> highControls = {
-    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
-    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
-};
-
-char16_t characterOf(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) return highControls[byte - 0x80];
-    return byte;
-}
-
-// The byte of one character, or "?" when the code page has none.
-char byteOf(char16_t character) {
-    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
-        return static_cast<char>(character);
-    for (std::size_t index = 0; index < highControls.size(); ++index) {
-        if (highControls[index] == character) return static_cast<char>(0x80 + index);
-    }
-    return '?';
-}
-
-}  // namespace
 
 QString decode(std::string_view bytes) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
-    for (const char byte : bytes) *out++ = QChar(characterOf(static_cast<unsigned char>(byte)));
+    for (const char byte : bytes) {
+        *out++ = QChar(brisel::table::unicodeOfWindows1252(static_cast<unsigned char>(byte)));
+    }
     return text;
 }
 
@@ -46,7 +22,7 @@ QByteArray encode(const QString& text) {
         // A character outside the Basic Multilingual Plane takes two units and has no byte;
         // a lone half of such a pair has none either.
         if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) ++at;
-        bytes += unit.isSurrogate() ? '?' : byteOf(unit.unicode());
+        bytes += unit.isSurrogate() ? '?' : brisel::table::windows1252OfUnicode(unit.unicode());
     }
     return bytes;
 }

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <utility>
 
+#include "table/windows1252.h"
+
 namespace brisel::results {
 namespace {
 
@@ -39,13 +41,6 @@ constexpr std::size_t widthLimit = 80;
 // give the same bytes.
 constexpr std::time_t fixedCreationTime = 946684800;
 
-// The characters above 127 of Windows-1252; its five unassigned bytes keep their C1 code points,
-// as Windows itself maps them.
-constexpr std::array<char16_t, 32> windows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 void appendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -64,8 +59,7 @@ void appendUtf8(std::string& out, char32_t code) {
 char32_t windows1252Char(char byte) {
     const auto code = static_cast<unsigned char>(byte);
     if (code == 0) return 0xFFFD;
-    if (code >= 0x80 && code < 0xA0) return windows1252High[code - 0x80];
-    return code;
+    return table::unicodeOfWindows1252(code);
 }
 
 std::string utf8FromWindows1252(std::string_view text) {

@@ -7,8 +7,7 @@
 namespace brisel::resultsview {
 
 /// The text of a listing or table as the user reads it: its bytes taken as Windows-1252, the
-/// code page the listings are written in. The five bytes that code page leaves unassigned
-/// stand for themselves, as in Latin-1.
+/// code page the listings are written in, each byte one character.
 QString fromWindows1252(std::string_view bytes);
 
 }  // namespace brisel::resultsview
