@@ -2,6 +2,8 @@
 #include "estimate.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace brisel::table {
@@ -13,7 +15,9 @@ const std::string_view headerRow =
 const std::string_view modelSelectionMarker = "Model selection criteria.";
 
 bool startsEstimateBlock(std::string_view line) {
-    return find(line, "See ") > 0 && find(line, "See this") == 0;
+    const int see = find(line, "See ");
+    // "See this" starts with "See ": it can stand no earlier than the first "See ".
+    return see > 0 && find(line.substr(static_cast<size_t>(see - 1)), "See this") == 0;
 }
 
 Text modelLabel(std::string_view seeLine) {
@@ -44,12 +48,75 @@ void appendModelLabel(std::string_view seeLine, Text& out) {
 }
 
 std::optional<std::string_view> estimateLineText(std::string_view line) {
+    return FieldRules().estimateLineText(line);
+}
+
+int WordFinder::in(std::string_view line) {
+    if (m_position > 0 && line.starts_with(m_lineStart)) return m_position;
+    const int position = find(line, m_word);
+    if (position > 0) {
+        m_lineStart.assign(line.substr(0, static_cast<size_t>(position - 1) + m_word.size()));
+        m_position = position;
+    }
+    return position;
+}
+
+std::optional<std::string_view> FieldRules::estimateLineText(std::string_view line) {
     // Deleting the first characters of a text leaves a suffix of it: a view serves.
     auto dropFirst = [&line](size_t count) { line.remove_prefix(std::min(count, line.size())); };
-    if (find(line, "Interpolated") > 0) dropFirst(12);    // skip " Interpolate"
-    if (find(line, "Bias-corrected") > 0) dropFirst(14);  // skip " Bias-correcte"
-    if (find(line, "opulation estimate is") == 0) return std::nullopt;
+    // Most lines hold neither capital letter: one look for it spares the search for the word.
+    const auto holds = [&line](char first, std::string_view word) {
+        return !line.empty() && std::memchr(line.data(), first, line.size()) != nullptr &&
+               find(line, word) > 0;
+    };
+    if (holds('I', "Interpolated")) dropFirst(12);    // skip " Interpolate"
+    if (holds('B', "Bias-corrected")) dropFirst(14);  // skip " Bias-correcte"
+    if (m_estimatePhrase.in(line) == 0) return std::nullopt;
     return line;
+}
+
+namespace {
+
+// Hashes a line for BlockRules, eight bytes at a time. A multiplication carries a difference
+// only towards the higher bits, so the hash is read from the top.
+size_t hashOf(std::string_view line) {
+    std::uint64_t hash = line.size();
+    size_t at = 0;
+    for (; at + 8 <= line.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + at, 8);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+    }
+    for (; at < line.size(); ++at) {
+        hash = (hash ^ static_cast<unsigned char>(line[at])) * 0x9e3779b97f4a7c15u;
+    }
+    return static_cast<size_t>(hash >> 56);
+}
+
+}  // namespace
+
+bool BlockRules::appendLabelOfBlock(std::string_view line, Text& label) {
+    if (line.size() >= longestKnown) {
+        if (!startsEstimateBlock(line)) return false;
+        appendModelLabel(line, label);
+        return true;
+    }
+    // Two places for each line; a line seen anew takes the one used less recently.
+    const size_t set = hashOf(line) % (knownLines / 2);
+    Known* known = &m_known[2 * set];
+    if (known->line != line) {
+        ++known;
+        if (known->line != line) {
+            known = &m_known[2 * set + (m_recent[set] ? 0 : 1)];
+            known->line.assign(line);
+            known->startsBlock = startsEstimateBlock(line);
+            known->label.clear();
+            if (known->startsBlock) appendModelLabel(line, known->label);
+        }
+    }
+    m_recent[set] = known == &m_known[2 * set + 1];
+    if (known->startsBlock) label += known->label;
+    return known->startsBlock;
 }
 
 namespace {
@@ -107,15 +174,23 @@ EstimateValues estimateValues(std::string_view estimateText) {
 }
 
 IntervalBounds confidenceBounds(std::string_view confidenceLine) {
+    return FieldRules().confidenceBounds(confidenceLine);
+}
+
+IntervalBounds likelihoodBounds(std::string_view likelihoodLine) {
+    return FieldRules().likelihoodBounds(likelihoodLine);
+}
+
+IntervalBounds FieldRules::confidenceBounds(std::string_view confidenceLine) {
     std::string_view confidence = confidenceLine;
-    if (const int interval = find(confidence, "interval"); interval > 0) {
+    if (const int interval = m_confidenceInterval.in(confidence); interval > 0) {
         confidence = withoutFirst(confidence, interval + 9);  // skip up to "interval" and two more
     }
     return boundsAfterInterval(confidence);
 }
 
-IntervalBounds likelihoodBounds(std::string_view likelihoodLine) {
-    const int interval = find(likelihoodLine, "interval");
+IntervalBounds FieldRules::likelihoodBounds(std::string_view likelihoodLine) {
+    const int interval = m_likelihoodInterval.in(likelihoodLine);
     if (interval == 0) return {};
     // skip up to "interval" and one more
     return boundsAfterInterval(withoutFirst(likelihoodLine, interval + 8));

@@ -54,6 +54,13 @@ private:
 
     bool lastLineSearched();
     void searchFurther();
+    size_t searchByVectors(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchBy(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchBySse2(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchByAvx2(size_t at, size_t end, size_t& count);
     void checkPosition(size_t at);
     bool holdsAt(size_t at, std::string_view text) const;
     size_t lineStartAfter(size_t floor, size_t at) const;
@@ -68,6 +75,13 @@ private:
     size_t m_lastHitLineStart = 0;
     // Where the end of the last hit's line is looked for next.
     size_t m_breakSearchedFrom = 0;
+    // Where the vector loops found that a phrase may stand: a group of positions from `at` on,
+    // bit k of `mask` for position at + k.
+    struct Hit {
+        size_t at;
+        unsigned mask;
+    };
+    std::array<Hit, 64> m_hits;
     // The lines of the chunks searched that were not yet passed over, and the last line found.
     std::vector<Line> m_lines;
     size_t m_next = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "estimate.h"
@@ -113,10 +114,14 @@ private:
     struct Estimate {
         bool open = true;
         bool found = false;
+        bool hasN = false;
         int linesAwaited = 0;
-        Text n, standardError, lowerConfidence, upperConfidence, lowerLikelihood, upperLikelihood;
+        // The cells that follow the label in a row, each after its tab: N and the standard
+        // error, the confidence bounds, the likelihood bounds.
+        std::array<Text, 3> cells;
 
         bool complete() const { return !open && linesAwaited == 0; }
+        bool givesRows() const { return found && hasN; }
     };
 
     // A model-selection section: the marker line and the lines copied from below it, as they
@@ -148,13 +153,29 @@ private:
     };
     // Slots 0 to 4 are the copied lines 1, 2, 3, 6 and 7 below a marker; then the two interval
     // lines of an estimate.
-    static constexpr std::array<unsigned, 5> sectionLineOffsets = {1, 2, 3, 6, 7};
+    static constexpr unsigned sectionSlots = 5;
+    static constexpr unsigned modelsSlot = 1;
+    static constexpr unsigned criteriaSlot = 2;
     static constexpr unsigned confidenceSlot = 5;
     static constexpr unsigned likelihoodSlot = 6;
 
+    struct LineBelow {
+        unsigned offset;
+        unsigned slot;
+    };
+
+    // A line of m_text, cut as the line list cuts it, and where the line after it starts.
+    struct LineAt {
+        std::string_view text;
+        size_t next;
+    };
+
+    LineAt lineAt(size_t start) const;
+    void takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> wanted);
+
     void runPass(std::string_view line, unsigned holds, size_t at);
     void startSection(std::string_view markerLine);
-    void startBlock(std::string_view seeLine, size_t at);
+    void startBlock(size_t labelBegin, size_t at);
     uint64_t estimateOfThisPass();
     uint64_t newEstimate(bool open);
     void cutEstimate(uint64_t id, std::string_view estimateText);
@@ -177,9 +198,13 @@ private:
     Text m_row;
     Text m_logLine;
 
+    BlockRules m_blockRules;
+    FieldRules m_fieldRules;
     LinesHolding m_lines{{markerPhrase, seePhrase, estimatePhrase}};
     std::string_view m_text;
     bool m_last = false;
+    // Where the line after the current one starts in m_text.
+    size_t m_nextLineStart = 0;
     // A position in m_text at which the estimate phrase stands, ahead of the passes.
     std::optional<size_t> m_estimateAhead;
 
@@ -215,26 +240,56 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
             if (candidate == nullptr) break;
             at = candidate->start;
         }
-        const size_t end = detail::breakAtOrAfter(lines, at);
-        const std::string_view line =
-            lines.substr(at, std::min(end - at, static_cast<size_t>(maxLineLength)));
+        const LineAt line = lineAt(at);
+        m_nextLineStart = line.next;
         ++m_lineNumber;
-        if (!m_linesWanted.empty()) deliver(line);
-        if (candidate != nullptr && candidate->start == at) runPass(line, candidate->holds, at);
-        if (!m_entries.empty()) flush();
-        at = end;
-        if (at < lines.size()) {
-            at += (lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n') ? 2 : 1;
+        if (!m_linesWanted.empty()) deliver(line.text);
+        if (candidate != nullptr && candidate->start == at) {
+            runPass(line.text, candidate->holds, at);
         }
+        if (!m_entries.empty()) flush();
+        at = line.next;
     }
     if (last) endListing();
+}
+
+ScanCore::LineAt ScanCore::lineAt(size_t start) const {
+    const size_t end = detail::breakAtOrAfter(m_text, start);
+    LineAt line{m_text.substr(start, std::min(end - start, static_cast<size_t>(maxLineLength))),
+                end};
+    if (end < m_text.size()) {
+        line.next +=
+            (m_text[end] == '\r' && end + 1 < m_text.size() && m_text[end + 1] == '\n') ? 2 : 1;
+    }
+    return line;
+}
+
+// Fills the slots of `target` from the lines `offset` lines below the current one: at once for
+// the lines at hand, as empty texts beyond the end of the listing, and otherwise as the lines
+// come. `wanted` goes down the listing.
+void ScanCore::takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> wanted) {
+    size_t at = m_nextLineStart;
+    unsigned reached = 1;
+    for (const LineBelow& below : wanted) {
+        while (reached < below.offset && at < m_text.size()) {
+            at = lineAt(at).next;
+            ++reached;
+        }
+        if (at < m_text.size()) {
+            fill({m_lineNumber + below.offset, target, below.slot}, lineAt(at).text);
+        } else if (m_last) {
+            fill({m_lineNumber + below.offset, target, below.slot}, {});
+        } else {
+            m_linesWanted.push_back({m_lineNumber + below.offset, target, below.slot});
+        }
+    }
 }
 
 void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
     m_lineEstimateText.reset();
     m_lineEstimate.reset();
     if ((holds & holdsEstimate) != 0 && !m_noMoreEstimates) {
-        if (const auto estimateText = estimateLineText(line)) {
+        if (const auto estimateText = m_fieldRules.estimateLineText(line)) {
             // The line ends the search of every block waiting; a block of this pass searches
             // from this line and stops here too.
             if (m_openEstimate) {
@@ -249,8 +304,9 @@ void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
     // The marker may lie beyond the part of a long line that is read.
     if ((holds & holdsMarker) != 0 && find(line, modelSelectionMarker) > 0) {
         startSection(line);
-    } else if ((holds & holdsSeeWord) != 0 && startsEstimateBlock(line)) {
-        startBlock(line, at);
+    } else if ((holds & holdsSeeWord) != 0) {
+        const size_t labelBegin = m_labels.size();
+        if (m_blockRules.appendLabelOfBlock(line, m_labels)) startBlock(labelBegin, at);
     }
 }
 
@@ -259,16 +315,15 @@ void ScanCore::startSection(std::string_view markerLine) {
     const uint64_t id = m_sections.push();
     Section& section = m_sections[id];
     section.lines[0].assign(markerLine);
-    section.linesAwaited = static_cast<int>(sectionLineOffsets.size());
+    section.linesAwaited = static_cast<int>(sectionSlots);
     section.startsBlock = false;
-    for (unsigned slot = 0; slot < sectionLineOffsets.size(); ++slot) {
-        m_linesWanted.push_back({m_lineNumber + sectionLineOffsets[slot], id, slot});
-    }
+    takeLinesBelow(id, {{1, 0}, {2, 1}, {3, 2}, {6, 3}, {7, 4}});
     const uint64_t labelsEnd = m_labelsBase + m_labels.size();
     m_entries[m_entries.push()] = {estimateOfThisPass(), id, labelsEnd, labelsEnd};
 }
 
-void ScanCore::startBlock(std::string_view seeLine, size_t at) {
+// A block whose label stands at the end of m_labels from `begin` on.
+void ScanCore::startBlock(size_t begin, size_t at) {
     if (!m_tableHasLines) {
         // Nothing was written or waits yet, so the header row goes straight to the table.
         assert(m_entries.empty());
@@ -277,12 +332,11 @@ void ScanCore::startBlock(std::string_view seeLine, size_t at) {
     }
     if (m_noMoreEstimates) {
         // The table has lines and no row can follow: "See " lines can change nothing more.
+        m_labels.resize(begin);
         m_lines.stopLookingFor(holdsSeeWord);
         return;
     }
     const uint64_t estimate = estimateOfThisPass();
-    const size_t begin = m_labels.size();
-    appendModelLabel(seeLine, m_labels);
     const std::string_view label = std::string_view(m_labels).substr(begin);
     const bool joins = !m_entries.empty() && m_entries.back().section == noSection &&
                        m_entries.back().estimate == estimate;
@@ -340,16 +394,12 @@ void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
     const EstimateValues values = estimateValues(estimateText);
     estimate.open = false;
     estimate.found = true;
-    estimate.n.assign(values.n);
-    estimate.standardError.assign(values.standardError[0]).append(values.standardError[1]);
-    estimate.lowerConfidence.clear();
-    estimate.upperConfidence.clear();
-    estimate.lowerLikelihood.clear();
-    estimate.upperLikelihood.clear();
-    if (estimate.n.empty()) return;
+    estimate.hasN = !values.n.empty();
+    if (!estimate.hasN) return;
+    estimate.cells[0].assign(1, '\t').append(values.n);
+    (estimate.cells[0] += '\t').append(values.standardError[0]).append(values.standardError[1]);
     estimate.linesAwaited = 2;
-    m_linesWanted.push_back({m_lineNumber + 2, id, confidenceSlot});
-    m_linesWanted.push_back({m_lineNumber + 4, id, likelihoodSlot});
+    takeLinesBelow(id, {{2, confidenceSlot}, {4, likelihoodSlot}});
 }
 
 // No estimate line comes for the blocks waiting: they write no row.
@@ -387,12 +437,12 @@ void ScanCore::deliver(std::string_view line) {
 }
 
 void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
-    if (wanted.slot < sectionLineOffsets.size()) {
+    if (wanted.slot < sectionSlots) {
         Section& section = m_sections[wanted.target];
         Text& copy = section.lines[wanted.slot + 1];
         copy.assign(line);
-        if (sectionLineOffsets[wanted.slot] == 2) splitAtModels(copy);
-        if (sectionLineOffsets[wanted.slot] == 3) {
+        if (wanted.slot == modelsSlot) splitAtModels(copy);
+        if (wanted.slot == criteriaSlot) {
             splitAtPoints(copy);
             // The estimate step of the marker's pass works on this copy.
             section.startsBlock = startsEstimateBlock(copy);
@@ -404,15 +454,11 @@ void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
     // An estimate that nothing waits for any more was let go.
     if (wanted.target < m_estimates.frontId()) return;
     Estimate& estimate = m_estimates[wanted.target];
-    if (wanted.slot == confidenceSlot) {
-        const IntervalBounds bounds = confidenceBounds(line);
-        estimate.lowerConfidence.assign(bounds.lower);
-        estimate.upperConfidence.assign(bounds.upper);
-    } else {
-        const IntervalBounds bounds = likelihoodBounds(line);
-        estimate.lowerLikelihood.assign(bounds.lower);
-        estimate.upperLikelihood.assign(bounds.upper);
-    }
+    const bool confidence = wanted.slot == confidenceSlot;
+    const IntervalBounds bounds =
+        confidence ? m_fieldRules.confidenceBounds(line) : m_fieldRules.likelihoodBounds(line);
+    Text& cells = estimate.cells[confidence ? 1 : 2];
+    (cells.assign(1, '\t').append(bounds.lower) += '\t').append(bounds.upper);
     --estimate.linesAwaited;
 }
 
@@ -462,7 +508,7 @@ void ScanCore::write(const Entry& entry) {
         return;
     }
     // Without N no block of the entry writes a row, and none changes the previous label.
-    if (!estimate.found || estimate.n.empty()) return;
+    if (!estimate.givesRows()) return;
     std::string_view labels =
         std::string_view(m_labels).substr(static_cast<size_t>(entry.labelsBegin - m_labelsBase),
                                           static_cast<size_t>(entry.labelsEnd - entry.labelsBegin));
@@ -474,22 +520,21 @@ void ScanCore::write(const Entry& entry) {
 }
 
 void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
-    if (label == m_previousLabel || !estimate.found || estimate.n.empty()) return;
+    if (label == m_previousLabel || !estimate.givesRows()) return;
     m_logLine.assign(label).append(" found");
     m_log.append(m_logLine);
-    m_row.assign(label);
-    for (const Text* field :
-         {&estimate.n, &estimate.standardError, &estimate.lowerConfidence,
-          &estimate.upperConfidence, &estimate.lowerLikelihood, &estimate.upperLikelihood}) {
-        m_row += '\t';
-        m_row += *field;
-    }
+    m_row.assign(label)
+        .append(estimate.cells[0])
+        .append(estimate.cells[1])
+        .append(estimate.cells[2]);
     m_table.append(m_row);
     m_previousLabel.assign(label);
 }
 
 // Lines below the last one read as empty texts, and no estimate line comes any more.
 void ScanCore::endListing() {
+    std::sort(m_linesWanted.begin(), m_linesWanted.end(),
+              [](const LineWanted& a, const LineWanted& b) { return a.line < b.line; });
     for (const LineWanted& wanted : m_linesWanted) fill(wanted, {});
     m_linesWanted.clear();
     m_noMoreEstimates = true;
