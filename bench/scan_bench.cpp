@@ -60,18 +60,18 @@ void scanListing(benchmark::State& state, const std::string& listing) {
     countListing(state, listing);
 }
 
-// The converter's scan: the listing taken a block at a time into the stream's one buffer, as
-// reading a file puts it there, the table passed on as it grows.
+// The converter's scan: the listing copied a block at a time into one buffer, as reading a file
+// puts it there, the table passed on as it grows.
 void streamListing(benchmark::State& state, const std::string& listing) {
+    std::vector<char> block(size_t{128} << 10);
     for (auto _ : state) {
         scanTable.clear();
         scanLog.clear();
         brisel::table::StreamingScan scan(scanTable, scanLog);
         for (std::string_view rest = listing; !rest.empty();) {
-            const auto space = scan.space();
-            const size_t count = std::min(space.size(), rest.size());
-            std::memcpy(space.data(), rest.data(), count);
-            scan.add(count);
+            const size_t count = std::min(block.size(), rest.size());
+            std::memcpy(block.data(), rest.data(), count);
+            scan.add(std::string_view(block.data(), count));
             rest.remove_prefix(count);
         }
         scan.finish();

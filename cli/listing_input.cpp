@@ -2,6 +2,7 @@
 #include "listing_input.h"
 
 #include <utility>
+#include <vector>
 
 #include "table/scan.h"
 
@@ -9,6 +10,10 @@ namespace fs = std::filesystem;
 
 namespace brisel::cli {
 namespace {
+
+// Large enough that a read costs little beside the copying, small enough that a block stays in
+// the processor's cache between being read and being scanned.
+constexpr std::size_t blockSize = std::size_t{128} << 10;
 
 FileError readError(const std::string& name, const io::FileError& error) {
     return FileError("cannot read " + name + ": " + error.reason());
@@ -45,11 +50,12 @@ std::size_t ListingInput::read(std::span<char> buffer) {
 
 void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log) {
     table::StreamingScan scan(table, log);
+    std::vector<char> block(blockSize);
     // Past a NUL byte nothing counts, so the rest of the listing is not read.
     while (!scan.ended()) {
-        const std::size_t count = listing.read(scan.space());
+        const std::size_t count = listing.read(block);
         if (count == 0) break;
-        scan.add(count);
+        scan.add(std::string_view(block.data(), count));
     }
     scan.finish();
 }

@@ -35,8 +35,9 @@ private:
     io::InputFile m_file;
 };
 
-/// Scans the whole of `listing` into `table` and `log`, block by block in one reused buffer;
-/// both grow as rows are found. Throws FileError when the listing cannot be read to its end.
+/// Scans the whole of `listing` into `table` and `log`, block by block in one reused buffer of
+/// fixed size; both grow as rows are found. Throws FileError when the listing cannot be read to
+/// its end.
 void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log);
 
 }  // namespace brisel::cli

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brisel::table {
 
 const std::string_view separatorLine =
@@ -47,6 +51,31 @@ void appendModelLabel(std::string_view seeLine, Text& out) {
     if (find(made(), "Pol") > 0) out.replace(begin, Text::npos, "M(bh) Pollock & Otto (1983).");
 }
 
+namespace {
+
+// True when `text` holds the character `one` or `other`.
+bool holdsEither(std::string_view text, char one, char other) {
+    const char* const data = text.data();
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi8(one);
+    const __m128i others = _mm_set1_epi8(other);
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, ones), _mm_cmpeq_epi8(bytes, others))) != 0) {
+            return true;
+        }
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (data[at] == one || data[at] == other) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string_view> estimateLineText(std::string_view line) {
     return FieldRules().estimateLineText(line);
 }
@@ -64,13 +93,11 @@ int WordFinder::in(std::string_view line) {
 std::optional<std::string_view> FieldRules::estimateLineText(std::string_view line) {
     // Deleting the first characters of a text leaves a suffix of it: a view serves.
     auto dropFirst = [&line](size_t count) { line.remove_prefix(std::min(count, line.size())); };
-    // Most lines hold neither capital letter: one look for it spares the search for the word.
-    const auto holds = [&line](char first, std::string_view word) {
-        return !line.empty() && std::memchr(line.data(), first, line.size()) != nullptr &&
-               find(line, word) > 0;
-    };
-    if (holds('I', "Interpolated")) dropFirst(12);    // skip " Interpolate"
-    if (holds('B', "Bias-corrected")) dropFirst(14);  // skip " Bias-correcte"
+    // Most estimate lines hold neither word: one look for their capitals spares both searches.
+    if (holdsEither(line, 'I', 'B')) {
+        if (find(line, "Interpolated") > 0) dropFirst(12);    // skip " Interpolate"
+        if (find(line, "Bias-corrected") > 0) dropFirst(14);  // skip " Bias-correcte"
+    }
     if (m_estimatePhrase.in(line) == 0) return std::nullopt;
     return line;
 }

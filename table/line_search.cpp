@@ -28,31 +28,6 @@ bool wordHoldsLineBreak(const char* data) {
 
 }  // namespace
 
-// Sixteen bytes are tested at a time, the last sixteen overlapping those before them: listing
-// lines are tens of bytes long, and lines are walked over often.
-size_t breakAtOrAfter(std::string_view text, size_t from) {
-    const char* const data = text.data();
-    const size_t size = text.size();
-#if defined(__SSE2__)
-    if (size >= from + 16) {
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        for (size_t at = from;; at += 16) {
-            at = std::min(at, size - 16);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-            if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
-            if (at + 16 == size) return size;
-        }
-    }
-#endif
-    size_t at = from;
-    while (at + 8 <= size && !wordHoldsLineBreak(data + at)) at += 8;
-    while (at < size && !isLineBreak(data[at])) ++at;
-    return at;
-}
-
 size_t lastBreakBefore(std::string_view text, size_t end, size_t floor) {
     const char* const data = text.data();
 #if defined(__SSE2__)

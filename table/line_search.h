@@ -2,14 +2,46 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brisel::table::detail {
 
-/// Position of the first CR or LF at or after `from`, or the end of `text`.
-size_t breakAtOrAfter(std::string_view text, size_t from);
+/// Position of the first CR or LF at or after `from`, or the end of `text`. Lines are walked over
+/// often and are tens of bytes long: sixteen bytes are tested at a time, in place.
+inline size_t breakAtOrAfter(std::string_view text, size_t from) {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    size_t at = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto breaksAt = [&](size_t window) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+    };
+    for (; at + 16 <= size; at += 16) {
+        if (const unsigned mask = breaksAt(at); mask != 0) {
+            return at + static_cast<size_t>(std::countr_zero(mask));
+        }
+    }
+    if (at < size && size >= 16) {
+        // The last sixteen bytes of the text, of which those before `at` do not count.
+        const size_t window = size - 16;
+        const unsigned mask = breaksAt(window) >> (at - window);
+        return mask != 0 ? at + static_cast<size_t>(std::countr_zero(mask)) : size;
+    }
+#endif
+    while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    return at;
+}
 
 /// Position of the last CR or LF before `end` and at or after `floor`, or `npos` when there is
 /// none.

@@ -116,12 +116,24 @@ private:
         bool found = false;
         bool hasN = false;
         int linesAwaited = 0;
-        // The cells that follow the label in a row, each after its tab: N and the standard
-        // error, the confidence bounds, the likelihood bounds.
-        std::array<Text, 3> cells;
+        // N, the standard error in its two parts, and the confidence and likelihood bounds: views
+        // into the lines they were cut from while those are at hand, then into `kept`.
+        std::array<std::string_view, 7> fields;
+        Text kept;
 
         bool complete() const { return !open && linesAwaited == 0; }
         bool givesRows() const { return found && hasN; }
+        // Copies the fields into `kept`, before the lines they stand in go.
+        void keepFields() {
+            Text copy;
+            for (const std::string_view field : fields) copy += field;
+            kept.swap(copy);
+            size_t at = 0;
+            for (std::string_view& field : fields) {
+                field = std::string_view(kept).substr(at, field.size());
+                at += field.size();
+            }
+        }
     };
 
     // A model-selection section: the marker line and the lines copied from below it, as they
@@ -250,7 +262,15 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
         if (!m_entries.empty()) flush();
         at = line.next;
     }
-    if (last) endListing();
+    if (last) {
+        endListing();
+        return;
+    }
+    // The lines go: the fields of the estimates that rows still wait for are copied.
+    for (uint64_t id = m_estimates.frontId(); id < m_estimates.endId(); ++id) {
+        Estimate& estimate = m_estimates[id];
+        if (estimate.found && estimate.hasN) estimate.keepFields();
+    }
 }
 
 ScanCore::LineAt ScanCore::lineAt(size_t start) const {
@@ -396,8 +416,7 @@ void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
     estimate.found = true;
     estimate.hasN = !values.n.empty();
     if (!estimate.hasN) return;
-    estimate.cells[0].assign(1, '\t').append(values.n);
-    (estimate.cells[0] += '\t').append(values.standardError[0]).append(values.standardError[1]);
+    estimate.fields = {values.n, values.standardError[0], values.standardError[1]};
     estimate.linesAwaited = 2;
     takeLinesBelow(id, {{2, confidenceSlot}, {4, likelihoodSlot}});
 }
@@ -457,8 +476,9 @@ void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
     const bool confidence = wanted.slot == confidenceSlot;
     const IntervalBounds bounds =
         confidence ? m_fieldRules.confidenceBounds(line) : m_fieldRules.likelihoodBounds(line);
-    Text& cells = estimate.cells[confidence ? 1 : 2];
-    (cells.assign(1, '\t').append(bounds.lower) += '\t').append(bounds.upper);
+    const size_t first = confidence ? 3 : 5;
+    estimate.fields[first] = bounds.lower;
+    estimate.fields[first + 1] = bounds.upper;
     --estimate.linesAwaited;
 }
 
@@ -523,10 +543,22 @@ void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
     if (label == m_previousLabel || !estimate.givesRows()) return;
     m_logLine.assign(label).append(" found");
     m_log.append(m_logLine);
-    m_row.assign(label)
-        .append(estimate.cells[0])
-        .append(estimate.cells[1])
-        .append(estimate.cells[2]);
+    // The label and the six fields with a tab ahead of each; the standard error is its two
+    // parts, which no tab separates.
+    const std::array<std::string_view, 7>& fields = estimate.fields;
+    size_t size = label.size() + 6;
+    for (const std::string_view field : fields) size += field.size();
+    m_row.resize(size);
+    char* out = m_row.data();
+    const auto put = [&out](std::string_view piece) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    put(label);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k != 2) *out++ = '\t';
+        put(fields[k]);
+    }
     m_table.append(m_row);
     m_previousLabel.assign(label);
 }
@@ -547,80 +579,70 @@ void scan(std::string_view listing, LineList& table, LineList& log) {
     ScanCore(table, log).scanLines(listing, true);
 }
 
-StreamingScan::StreamingScan(LineList& table, LineList& log, size_t blockSize)
-    : m_core(std::make_unique<ScanCore>(table, log)),
-      m_blockSize(std::max<size_t>(blockSize, 1)),
-      m_buffer(maxLineLength + m_blockSize) {}
+StreamingScan::StreamingScan(LineList& table, LineList& log)
+    : m_core(std::make_unique<ScanCore>(table, log)), m_kept(maxLineLength + 1) {}
 
 StreamingScan::~StreamingScan() = default;
 
-std::span<char> StreamingScan::space() { return {m_buffer.data() + m_kept, m_blockSize}; }
-
-void StreamingScan::add(size_t count) {
-    assert(!m_finished && count <= m_blockSize);
-    if (m_ended || count == 0) return;
-    char* const data = m_buffer.data();
-    size_t end = m_kept + count;
+void StreamingScan::add(std::string_view block) {
+    assert(!m_finished);
+    if (m_ended || block.empty()) return;
     // Loading stops at the first NUL byte.
-    if (const void* nul = std::memchr(data + m_kept, '\0', count)) {
-        end = static_cast<size_t>(static_cast<const char*>(nul) - data);
+    if (const void* nul = std::memchr(block.data(), '\0', block.size())) {
+        block = block.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - block.data()));
         m_ended = true;
-        if (end == m_kept) return;
+        if (block.empty()) return;
     }
-    size_t from = 0;
-    // The kept bytes hold no line break.
-    size_t newBytes = m_kept;
     if (m_afterCr) {
         // Nothing was kept: the CR ended the last line.
-        if (data[0] == '\n') from = newBytes = 1;
+        if (block.front() == '\n') block.remove_prefix(1);
         m_afterCr = false;
     }
-    if (m_passingOver) {
-        const size_t lineBreak = detail::breakAtOrAfter(std::string_view(data, end), m_kept);
-        if (lineBreak == end) return;
-        // The read start of the long line goes right before its break: one line again.
-        from = lineBreak - m_kept;
-        std::memmove(data + from, data, m_kept);
+    if (m_keptSize > 0 || m_passingOver) {
+        // The line begun in earlier blocks takes this block's bytes up to its break.
+        const size_t lineBreak = detail::breakAtOrAfter(block, 0);
+        const size_t taken = std::min(lineBreak, m_kept.size() - 1 - m_keptSize);
+        std::memcpy(m_kept.data() + m_keptSize, block.data(), taken);
+        m_keptSize += taken;
+        m_passingOver = m_passingOver || lineBreak > taken;
+        if (lineBreak == block.size()) return;
+        size_t next = lineBreak + 1;
+        if (block[lineBreak] == '\r') {
+            if (next == block.size()) {
+                m_afterCr = true;
+            } else if (block[next] == '\n') {
+                ++next;
+            }
+        }
+        m_kept[m_keptSize] = '\n';
+        m_core->scanLines(std::string_view(m_kept.data(), m_keptSize + 1), false);
+        m_keptSize = 0;
         m_passingOver = false;
-        newBytes = lineBreak;
+        block.remove_prefix(next);
     }
-    const size_t lastBreak = detail::lastBreakBefore(std::string_view(data, end), end, newBytes);
-    if (lastBreak == std::string_view::npos) {
-        keepIncomplete(from, end);
-        return;
+    // The whole lines of the block are scanned where they stand.
+    if (const size_t lastBreak = detail::lastBreakBefore(block, block.size());
+        lastBreak != std::string_view::npos) {
+        m_afterCr = block[lastBreak] == '\r' && lastBreak + 1 == block.size();
+        m_core->scanLines(block.substr(0, lastBreak + 1), false);
+        block.remove_prefix(lastBreak + 1);
     }
-    m_afterCr = data[lastBreak] == '\r' && lastBreak + 1 == end;
-    scanComplete(from, lastBreak + 1);
-    keepIncomplete(lastBreak + 1, end);
-}
-
-void StreamingScan::add(std::string_view bytes) {
-    while (!bytes.empty() && !m_ended) {
-        const size_t count = std::min(bytes.size(), m_blockSize);
-        std::memcpy(space().data(), bytes.data(), count);
-        add(count);
-        bytes.remove_prefix(count);
-    }
+    keepIncomplete(block);
 }
 
 void StreamingScan::finish() {
     if (m_finished) return;
     m_finished = true;
-    m_core->scanLines(std::string_view(m_buffer.data(), m_kept), true);
-    m_kept = 0;
+    m_core->scanLines(std::string_view(m_kept.data(), m_keptSize), true);
+    m_keptSize = 0;
 }
 
-void StreamingScan::scanComplete(size_t from, size_t end) {
-    m_core->scanLines(std::string_view(m_buffer.data() + from, end - from), false);
-}
-
-// Keeps the bytes of the line that has not ended yet at the start of the buffer, up to the
-// length that lines are read to.
-void StreamingScan::keepIncomplete(size_t from, size_t end) {
-    const size_t size = end - from;
-    m_kept = std::min(size, static_cast<size_t>(maxLineLength));
-    if (from > 0) std::memmove(m_buffer.data(), m_buffer.data() + from, m_kept);
-    m_passingOver = size > m_kept;
+// Keeps the start of a line that goes on in the next block, up to the length that lines are
+// read to.
+void StreamingScan::keepIncomplete(std::string_view start) {
+    m_keptSize = std::min(start.size(), m_kept.size() - 1);
+    std::memcpy(m_kept.data(), start.data(), m_keptSize);
+    m_passingOver = start.size() > m_keptSize;
 }
 
 }  // namespace brisel::table

@@ -25,12 +25,11 @@ Scanned literalScan(const std::string& listing, const std::string& tableBefore =
     return {table.text(), log.text()};
 }
 
-// The streaming scan given `bytes` in pieces of `pieceSize` bytes, in blocks of `blockSize`.
-Scanned streamed(std::string_view bytes, size_t blockSize, size_t pieceSize,
-                 const std::string& tableBefore = "") {
+// The streaming scan given `bytes` in blocks of `blockSize` bytes.
+Scanned streamed(std::string_view bytes, size_t blockSize, const std::string& tableBefore = "") {
     TextLineList table(tableBefore), log;
-    StreamingScan scan(table, log, blockSize);
-    for (size_t at = 0; at < bytes.size(); at += pieceSize) scan.add(bytes.substr(at, pieceSize));
+    StreamingScan scan(table, log);
+    for (size_t at = 0; at < bytes.size(); at += blockSize) scan.add(bytes.substr(at, blockSize));
     scan.finish();
     return {table.text(), log.text()};
 }
@@ -45,7 +44,7 @@ void expectSameAsLiteral(const std::string& listing, const std::string& tableBef
     ASSERT_EQ(fastTable.text(), expected.table) << "scan in memory";
     ASSERT_EQ(fastLog.text(), expected.log) << "scan in memory";
     for (const size_t blockSize : blockSizes) {
-        const Scanned stream = streamed(listing, blockSize, blockSize, tableBefore);
+        const Scanned stream = streamed(listing, blockSize, tableBefore);
         ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize << " bytes";
         ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize << " bytes";
     }
@@ -58,7 +57,7 @@ TEST(DifferentialTest, RandomListings) {
         const std::string listing = testing::randomListing(rng, 1 + round % 60);
         // Every round a different small block size besides the fixed ones.
         const size_t blockSize = 1 + static_cast<size_t>(round % 97);
-        expectSameAsLiteral(listing, "", {blockSize, 4096, StreamingScan::defaultBlockSize});
+        expectSameAsLiteral(listing, "", {blockSize, 4096, size_t{128} << 10});
         if (round % 7 == 0) expectSameAsLiteral(listing, "typed without a break", {5});
     }
 }
@@ -75,27 +74,12 @@ TEST(DifferentialTest, BlockBoundaryAtEveryOffset) {
     for (size_t cut = 0; cut <= listing.size(); ++cut) {
         SCOPED_TRACE(cut);
         TextLineList table, log;
-        StreamingScan scan(table, log, listing.size());
+        StreamingScan scan(table, log);
         scan.add(std::string_view(listing).substr(0, cut));
         scan.add(std::string_view(listing).substr(cut));
         scan.finish();
         ASSERT_EQ(table.text(), expected.table);
         ASSERT_EQ(log.text(), expected.log);
-    }
-}
-
-// Reads that fill only part of a block, as pipes give them, in every size up to a few bytes.
-TEST(DifferentialTest, PiecesSmallerThanTheBlock) {
-    std::mt19937 rng(11);
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE(round);
-        const std::string listing = testing::randomListing(rng, 40);
-        const Scanned expected = literalScan(listing);
-        for (const size_t pieceSize : {1, 2, 5}) {
-            const Scanned stream = streamed(listing, 4096, pieceSize);
-            ASSERT_EQ(stream.table, expected.table) << "pieces of " << pieceSize;
-            ASSERT_EQ(stream.log, expected.log) << "pieces of " << pieceSize;
-        }
     }
 }
 
@@ -182,7 +166,7 @@ TEST(DifferentialTest, StreamStopsAtTheFirstNulByte) {
         bytes += testing::randomListing(rng, 10);
         const Scanned expected = literalScan(listingFromFileBytes(bytes));
         for (const size_t blockSize : {1, 13, 4096}) {
-            const Scanned stream = streamed(bytes, blockSize, blockSize);
+            const Scanned stream = streamed(bytes, blockSize);
             ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize;
             ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize;
         }
