@@ -2,6 +2,7 @@
 #include "estimate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -81,11 +82,15 @@ std::optional<std::string_view> estimateLineText(std::string_view line) {
 }
 
 int WordFinder::in(std::string_view line) {
-    if (m_position > 0 && line.starts_with(m_lineStart)) return m_position;
+    for (const Start& start : m_starts) {
+        if (start.position > 0 && line.starts_with(start.bytes)) return start.position;
+    }
     const int position = find(line, m_word);
     if (position > 0) {
-        m_lineStart.assign(line.substr(0, static_cast<size_t>(position - 1) + m_word.size()));
-        m_position = position;
+        Start& start = m_starts[m_nextReplaced];
+        m_nextReplaced = (m_nextReplaced + 1) % m_starts.size();
+        start.bytes.assign(line.substr(0, static_cast<size_t>(position - 1) + m_word.size()));
+        start.position = position;
     }
     return position;
 }
@@ -95,8 +100,12 @@ std::optional<std::string_view> FieldRules::estimateLineText(std::string_view li
     auto dropFirst = [&line](size_t count) { line.remove_prefix(std::min(count, line.size())); };
     // Most estimate lines hold neither word: one look for their capitals spares both searches.
     if (holdsEither(line, 'I', 'B')) {
-        if (find(line, "Interpolated") > 0) dropFirst(12);    // skip " Interpolate"
-        if (find(line, "Bias-corrected") > 0) dropFirst(14);  // skip " Bias-correcte"
+        if (holdsEither(line, 'I', 'I') && m_interpolated.in(line) > 0) {
+            dropFirst(12);  // skip " Interpolate"
+        }
+        if (holdsEither(line, 'B', 'B') && m_biasCorrected.in(line) > 0) {
+            dropFirst(14);  // skip " Bias-correcte"
+        }
     }
     if (m_estimatePhrase.in(line) == 0) return std::nullopt;
     return line;
@@ -104,20 +113,23 @@ std::optional<std::string_view> FieldRules::estimateLineText(std::string_view li
 
 namespace {
 
-// Hashes a line for BlockRules, eight bytes at a time. A multiplication carries a difference
-// only towards the higher bits, so the hash is read from the top.
+// Hashes a line for BlockRules from its eight-byte words, the last one overlapping the one
+// before: rotations and exclusive ors, one multiplication at the end, read from the top bits,
+// which it mixes best.
 size_t hashOf(std::string_view line) {
     std::uint64_t hash = line.size();
-    size_t at = 0;
-    for (; at + 8 <= line.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, line.data() + at, 8);
-        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+    const auto word = [&line](size_t at) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, line.data() + at, 8);
+        return bytes;
+    };
+    if (line.size() >= 8) {
+        for (size_t at = 0; at + 8 < line.size(); at += 8) hash = std::rotl(hash, 19) ^ word(at);
+        hash = std::rotl(hash, 19) ^ word(line.size() - 8);
+    } else {
+        for (const char c : line) hash = std::rotl(hash, 8) ^ static_cast<unsigned char>(c);
     }
-    for (; at < line.size(); ++at) {
-        hash = (hash ^ static_cast<unsigned char>(line[at])) * 0x9e3779b97f4a7c15u;
-    }
-    return static_cast<size_t>(hash >> 56);
+    return static_cast<size_t>((hash * 0x9e3779b97f4a7c15u) >> 56);
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ IntervalBounds confidenceBounds(std::string_view confidenceLine);
 IntervalBounds likelihoodBounds(std::string_view likelihoodLine);
 
 /// `find` of one word over many lines that mostly start alike, as the estimate and interval lines
-/// of one listing do. The last line is kept up to the end of the word's first occurrence in it:
-/// a line that starts with those bytes has its first occurrence in the same place, which a
-/// comparison tells faster than a search.
+/// of one listing do. The last few lines are kept up to the end of the word's first occurrence
+/// in them: a line that starts with those bytes has its first occurrence in the same place,
+/// which a comparison tells faster than a search.
 class WordFinder {
 public:
     explicit WordFinder(std::string_view word) : m_word(word) {}
@@ -64,9 +64,14 @@ public:
     int in(std::string_view line);
 
 private:
+    struct Start {
+        Text bytes;
+        int position = 0;
+    };
+
     std::string_view m_word;
-    Text m_lineStart;
-    int m_position = 0;
+    std::array<Start, 4> m_starts;
+    size_t m_nextReplaced = 0;
 };
 
 /// The rules of `estimateLineText`, `confidenceBounds` and `likelihoodBounds` for a scan that
@@ -79,6 +84,8 @@ public:
     IntervalBounds likelihoodBounds(std::string_view likelihoodLine);
 
 private:
+    WordFinder m_interpolated{"Interpolated"};
+    WordFinder m_biasCorrected{"Bias-corrected"};
     WordFinder m_estimatePhrase{"opulation estimate is"};
     WordFinder m_confidenceInterval{"interval"};
     WordFinder m_likelihoodInterval{"interval"};

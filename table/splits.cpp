@@ -40,7 +40,8 @@ void insertTabs(Text& line, char mark, size_t ahead, size_t first, size_t last) 
         const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), wanted))));
         marks[at / 64] |= bits << (at % 64);
-        tabs += static_cast<size_t>(std::popcount(bits));
+        // Marks are few: counted one by one, which needs no population-count instruction.
+        for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1) ++tabs;
     }
 #endif
     for (; at < count; ++at) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace brisel::table {
 namespace {
 
@@ -169,6 +174,51 @@ TEST(EstimateTest, RowJoinsLabelAndFieldsWithSixTabs) {
     EXPECT_EQ(estimateRow("M(t) of the guide", {"118 ", "6.2841", "105 ", "140", "104 ", "139"}),
               "M(t) of the guide\t118 \t6.2841\t105 \t140\t104 \t139");
     EXPECT_EQ(estimateRow("M(o)", {"1 ", "", "", "", "", ""}), "M(o)\t1 \t\t\t\t\t");
+}
+
+// The rules kept by a scan remember what the last lines gave: over lines that share their starts
+// in every way, also up to just before a word or with the word cut off, they must give what the
+// plain rules give for each line alone.
+TEST(EstimateTest, RememberedRulesAgreeWithThePlainOnes) {
+    std::mt19937 rng(1234);
+    const std::array<std::string_view, 12> pieces = {
+        " See ",         "model ",          "M(o)",
+        "for details.",  " interval",       "interval",
+        "  105 to 140",  "removal",         "Pol",
+        " Interpolated", " Bias-corrected", " population estimate is 5 x"};
+    FieldRules fieldRules;
+    BlockRules blockRules;
+    std::vector<std::string> lines;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        if (!lines.empty() && round % 2 == 0) {
+            // The start of an earlier line, cut anywhere, then other pieces.
+            const std::string& earlier = lines[rng() % lines.size()];
+            line = earlier.substr(0, rng() % (earlier.size() + 1));
+        }
+        for (size_t count = rng() % 5; count > 0; --count) line += pieces[rng() % pieces.size()];
+        lines.push_back(line);
+        if (lines.size() > 40) lines.erase(lines.begin());
+        SCOPED_TRACE(testing::PrintToString(line));
+
+        const auto text = fieldRules.estimateLineText(line);
+        const auto plainText = estimateLineText(line);
+        ASSERT_EQ(text.has_value(), plainText.has_value());
+        if (text) {
+            EXPECT_EQ(*text, *plainText);
+        }
+        const IntervalBounds confidence = fieldRules.confidenceBounds(line);
+        EXPECT_EQ(confidence.lower, confidenceBounds(line).lower);
+        EXPECT_EQ(confidence.upper, confidenceBounds(line).upper);
+        const IntervalBounds likelihood = fieldRules.likelihoodBounds(line);
+        EXPECT_EQ(likelihood.lower, likelihoodBounds(line).lower);
+        EXPECT_EQ(likelihood.upper, likelihoodBounds(line).upper);
+
+        Text label = "kept|";
+        const bool starts = blockRules.appendLabelOfBlock(line, label);
+        ASSERT_EQ(starts, startsEstimateBlock(line));
+        EXPECT_EQ(label, starts ? "kept|" + modelLabel(line) : "kept|");
+    }
 }
 
 }  // namespace
