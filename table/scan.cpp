@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -83,11 +82,8 @@ private:
 
 // Position of the first occurrence of the estimate phrase at or after `from`, or npos.
 size_t estimatePhraseFrom(std::string_view text, size_t from) {
-    static const std::boyer_moore_horspool_searcher searcher(estimatePhrase.text.begin(),
-                                                             estimatePhrase.text.end());
-    const auto found =
-        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher);
-    return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+    const int found = find(text.substr(from), estimatePhrase.text);
+    return found == 0 ? std::string_view::npos : from + static_cast<size_t>(found - 1);
 }
 
 }  // namespace
@@ -193,6 +189,13 @@ private:
     void cutEstimate(uint64_t id, std::string_view estimateText);
     void closeOpenEstimate();
     void lookForEstimateAhead(size_t at);
+
+public:
+    void endEstimateSearch();
+    // Bytes held for rows that wait.
+    size_t bytesWaiting() const { return m_labels.size(); }
+
+private:
     void deliver(std::string_view line);
     void fill(const LineWanted& wanted, std::string_view line);
     bool ready(const Entry& entry);
@@ -436,9 +439,16 @@ void ScanCore::lookForEstimateAhead(size_t at) {
         m_estimateAhead = found;
         return;
     }
+    endEstimateSearch();
+}
+
+// No estimate line lies ahead: the blocks waiting write no row, and neither will any later block,
+// so estimate lines and, once the table has lines, "See " lines are no longer looked for.
+void ScanCore::endEstimateSearch() {
     m_noMoreEstimates = true;
     closeOpenEstimate();
-    m_lines.stopLookingFor(holdsEstimate | holdsSeeWord);
+    m_lines.stopLookingFor(holdsEstimate | (m_tableHasLines ? holdsSeeWord : 0));
+    if (!m_entries.empty()) flush();
 }
 
 // Hands the current line to the entries waiting for it.
@@ -628,6 +638,36 @@ void StreamingScan::add(std::string_view block) {
         block.remove_prefix(lastBreak + 1);
     }
     keepIncomplete(block);
+}
+
+static_assert(StreamingScan::searchOverlap + 1 == estimatePhrase.text.size());
+
+void StreamingScan::noEstimateLineAfter() {
+    // The unfinished line is the scan's own to look at.
+    if (estimatePhraseFrom(std::string_view(m_kept.data(), m_keptSize), 0) !=
+        std::string_view::npos) {
+        return;
+    }
+    m_core->endEstimateSearch();
+}
+
+size_t StreamingScan::bytesWaiting() const { return m_core->bytesWaiting(); }
+
+bool EstimatePhraseSearch::add(std::string_view block) {
+    if (m_found || block.empty()) return m_found;
+    const size_t reach = estimatePhrase.text.size() - 1;
+    // The end of the blocks before and the start of this one hold the text where it stands
+    // across them.
+    m_joined.assign(m_tail).append(block.substr(0, reach));
+    m_found = estimatePhraseFrom(m_joined, 0) != std::string_view::npos ||
+              estimatePhraseFrom(block, 0) != std::string_view::npos;
+    if (block.size() >= reach) {
+        m_tail.assign(block.substr(block.size() - reach));
+    } else {
+        m_tail.append(block);
+        if (m_tail.size() > reach) m_tail.erase(0, m_tail.size() - reach);
+    }
+    return m_found;
 }
 
 void StreamingScan::finish() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,17 @@ public:
     /// Nothing may be added afterwards.
     void finish();
 
+    /// The bytes held for rows that wait for an estimate line further down.
+    size_t bytesWaiting() const;
+    /// How many of the bytes added last a search for what follows must cover, so as to find an
+    /// estimate line's text across the end of what was added.
+    static constexpr size_t searchOverlap = 20;
+    /// Tells the scan that the listing holds no "opulation estimate is" (the text every estimate
+    /// line holds) from `searchOverlap` bytes before the end of what was added on: the rows that
+    /// wait for an estimate line are dropped, as no such line comes, and from then on "See "
+    /// lines are passed over.
+    void noEstimateLineAfter();
+
 private:
     void keepIncomplete(std::string_view start);
 
@@ -55,6 +67,19 @@ private:
     bool m_afterCr = false;
     bool m_ended = false;
     bool m_finished = false;
+};
+
+/// Looks for "opulation estimate is", the text every estimate line holds, in bytes that arrive a
+/// block at a time, also where it stands across two blocks.
+class EstimatePhraseSearch {
+public:
+    /// True once the text was found in the blocks given so far.
+    bool add(std::string_view block);
+
+private:
+    std::string m_tail;
+    std::string m_joined;
+    bool m_found = false;
 };
 
 }  // namespace brisel::table

@@ -25,11 +25,21 @@ Scanned literalScan(const std::string& listing, const std::string& tableBefore =
     return {table.text(), log.text()};
 }
 
-// The streaming scan given `bytes` in blocks of `blockSize` bytes.
-Scanned streamed(std::string_view bytes, size_t blockSize, const std::string& tableBefore = "") {
+// The streaming scan given `bytes` in blocks of `blockSize` bytes. With `lookingAhead`, after
+// each block it is told, as the converter tells it, whenever no estimate line follows.
+Scanned streamed(std::string_view bytes, size_t blockSize, const std::string& tableBefore = "",
+                 bool lookingAhead = false) {
     TextLineList table(tableBefore), log;
     StreamingScan scan(table, log);
-    for (size_t at = 0; at < bytes.size(); at += blockSize) scan.add(bytes.substr(at, blockSize));
+    const size_t lastPhrase = bytes.rfind("opulation estimate is");
+    for (size_t at = 0; at < bytes.size(); at += blockSize) {
+        scan.add(bytes.substr(at, blockSize));
+        const size_t added = std::min(bytes.size(), at + blockSize);
+        if (lookingAhead && (lastPhrase == std::string_view::npos ||
+                             lastPhrase + StreamingScan::searchOverlap < added)) {
+            scan.noEstimateLineAfter();
+        }
+    }
     scan.finish();
     return {table.text(), log.text()};
 }
@@ -44,9 +54,13 @@ void expectSameAsLiteral(const std::string& listing, const std::string& tableBef
     ASSERT_EQ(fastTable.text(), expected.table) << "scan in memory";
     ASSERT_EQ(fastLog.text(), expected.log) << "scan in memory";
     for (const size_t blockSize : blockSizes) {
-        const Scanned stream = streamed(listing, blockSize, tableBefore);
-        ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize << " bytes";
-        ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize << " bytes";
+        for (const bool lookingAhead : {false, true}) {
+            const Scanned stream = streamed(listing, blockSize, tableBefore, lookingAhead);
+            ASSERT_EQ(stream.table, expected.table)
+                << "blocks of " << blockSize << " bytes, looking ahead " << lookingAhead;
+            ASSERT_EQ(stream.log, expected.log)
+                << "blocks of " << blockSize << " bytes, looking ahead " << lookingAhead;
+        }
     }
 }
 
@@ -111,6 +125,30 @@ TEST(DifferentialTest, ModelSelectionAfterSeeLinesThatCanAddNothing) {
         expectSameAsLiteral(block + testing::seeLinesWithoutEstimate(blocks) + section +
                             testing::seeLinesWithoutEstimate(blocks) +
                             " See model M(x) Model selection criteria.\r\n" + section);
+    }
+}
+
+// The text of an estimate line is found in blocks of any size, wherever it stands across them.
+TEST(DifferentialTest, EstimatePhraseFoundAcrossBlocks) {
+    const std::string phrase = "opulation estimate is";
+    for (size_t before = 0; before < 30; ++before) {
+        const std::string bytes = std::string(before, 'x') + phrase + "yy";
+        for (size_t blockSize = 1; blockSize <= bytes.size(); ++blockSize) {
+            SCOPED_TRACE(std::to_string(before) + " bytes before, blocks of " +
+                         std::to_string(blockSize));
+            EstimatePhraseSearch search, cutSearch;
+            bool found = false, foundCut = false;
+            for (size_t at = 0; at < bytes.size(); at += blockSize) {
+                found = search.add(std::string_view(bytes).substr(at, blockSize));
+                // Without its last character the text is not there.
+                foundCut =
+                    cutSearch.add(std::string_view(bytes)
+                                      .substr(0, before + phrase.size() - 1)
+                                      .substr(std::min(at, before + phrase.size() - 1), blockSize));
+            }
+            EXPECT_TRUE(found);
+            EXPECT_FALSE(foundCut);
+        }
     }
 }
 
