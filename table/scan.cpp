@@ -561,6 +561,7 @@ void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
     m_row.resize(size);
     char* out = m_row.data();
     const auto put = [&out](std::string_view piece) {
+        if (piece.empty()) return;
         std::memcpy(out, piece.data(), piece.size());
         out += piece.size();
     };
