@@ -103,6 +103,11 @@ public:
     // Scans `lines`: the next whole lines of the listing, each ending with its line break but the
     // last, which may end where `lines` ends. With `last`, no lines follow and the scan ends.
     void scanLines(std::string_view lines, bool last);
+    // No estimate line follows the lines scanned: the blocks waiting write no row, nor will any
+    // later block.
+    void endEstimateSearch();
+    // The bytes held for rows that wait.
+    size_t bytesWaiting() const { return m_labels.size(); }
 
 private:
     // The fields that an estimate line and the interval lines two and four below it give, shared
@@ -189,13 +194,6 @@ private:
     void cutEstimate(uint64_t id, std::string_view estimateText);
     void closeOpenEstimate();
     void lookForEstimateAhead(size_t at);
-
-public:
-    void endEstimateSearch();
-    // Bytes held for rows that wait.
-    size_t bytesWaiting() const { return m_labels.size(); }
-
-private:
     void deliver(std::string_view line);
     void fill(const LineWanted& wanted, std::string_view line);
     bool ready(const Entry& entry);
@@ -442,8 +440,7 @@ void ScanCore::lookForEstimateAhead(size_t at) {
     endEstimateSearch();
 }
 
-// No estimate line lies ahead: the blocks waiting write no row, and neither will any later block,
-// so estimate lines and, once the table has lines, "See " lines are no longer looked for.
+// Estimate lines and, once the table has lines, "See " lines are no longer looked for.
 void ScanCore::endEstimateSearch() {
     m_noMoreEstimates = true;
     closeOpenEstimate();
