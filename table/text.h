@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ int findInLongText(std::string_view text, std::string_view pattern);
 /// 0 when absent, when `pattern` is empty, or when `text` is shorter than `pattern`.
 inline int find(std::string_view text, std::string_view pattern) {
     if (pattern.empty() || text.size() < pattern.size()) return 0;
+    if (pattern.size() == 1) {
+        // A blank mostly stands within the first few characters.
+        const size_t near = std::min<size_t>(text.size(), 16);
+        for (size_t at = 0; at < near; ++at) {
+            if (text[at] == pattern[0]) return static_cast<int>(at) + 1;
+        }
+        if (text.size() == near) return 0;
+        const int later = detail::findInLongText(text.substr(near), pattern);
+        return later == 0 ? 0 : later + static_cast<int>(near);
+    }
     const size_t positions = text.size() - pattern.size() + 1;
     if (positions > 16) return detail::findInLongText(text, pattern);
     // Short texts, such as what is left of a line once its words are cut off, are tested place
