@@ -5,21 +5,22 @@
 // (resident set) of the brisel-table process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "listings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,34 +54,121 @@ const fs::path& listingFile(Kind kind) {
 struct Run {
     double seconds = 0;
     double peakMegabytes = 0;
+    bool succeeded = false;
 };
 
-// Runs `program` with `args`, its standard output thrown away; its wall time and peak memory.
-Run run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    Run result;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-    } else {
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        result.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        result.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "failed: %s\n", argv[0]);
+// Starts the programs measured here. A process's peak memory, as the system reports it, also
+// counts the memory of the process it was forked from up to the moment it starts its program;
+// so programs are started by a small process forked from this one before it holds listings.
+class Starter {
+public:
+    // Forks the starting process; call before anything large is held.
+    static void fork() {
+        int requests[2], answers[2];
+        if (::pipe(requests) != 0 || ::pipe(answers) != 0) std::abort();
+        if (::fork() == 0) {
+            ::close(requests[1]);
+            ::close(answers[0]);
+            serve(requests[0], answers[1]);
+            std::_Exit(0);
+        }
+        ::close(requests[0]);
+        ::close(answers[1]);
+        s_requests = requests[1];
+        s_answers = answers[0];
+    }
+
+    // Runs `args` with standard output thrown away; its wall time and peak memory.
+    static Run run(const std::vector<std::string>& args) {
+        std::string request;
+        for (const auto& arg : args) request.append(arg).push_back('\0');
+        request.push_back('\0');
+        const auto size = static_cast<std::uint32_t>(request.size());
+        Run run;
+        if (!writeAll(s_requests, &size, sizeof size) ||
+            !writeAll(s_requests, request.data(), request.size()) ||
+            !readAll(s_answers, &run, sizeof run)) {
+            std::fprintf(stderr, "the starting process is gone\n");
+            std::abort();
+        }
+        if (!run.succeeded) std::fprintf(stderr, "failed: %s\n", args.front().c_str());
+        return run;
+    }
+
+private:
+    static bool writeAll(int fd, const void* data, std::size_t size) {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t written = ::write(fd, bytes, size);
+            if (written <= 0) return false;
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    static bool readAll(int fd, void* data, std::size_t size) {
+        char* bytes = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t got = ::read(fd, bytes, size);
+            if (got <= 0) return false;
+            bytes += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    static void serve(int requests, int answers) {
+        std::uint32_t size = 0;
+        while (readAll(requests, &size, sizeof size)) {
+            std::vector<char> request(size);
+            if (!readAll(requests, request.data(), size)) return;
+            std::vector<char*> argv;
+            for (char* arg = request.data(); *arg != '\0'; arg += std::strlen(arg) + 1) {
+                argv.push_back(arg);
+            }
+            argv.push_back(nullptr);
+            Run run;
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::execvp(argv[0], argv.data());
+                std::_Exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+                run.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
+                run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            if (!writeAll(answers, &run, sizeof run)) return;
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
+
+    static inline int s_requests = -1;
+    static inline int s_answers = -1;
+};
+
+Run run(const std::vector<std::string>& args) { return Starter::run(args); }
+
+// The rows of a listing file, counted a block at a time.
+std::size_t rowsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string block(std::size_t{1} << 20, '\0');
+    std::string carried;
+    std::size_t rows = 0;
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        carried.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        const std::size_t cut = carried.rfind('\n');
+        if (cut == std::string::npos) continue;
+        rows += brisel::bench::estimateRows(std::string_view(carried).substr(0, cut + 1));
+        carried.erase(0, cut + 1);
+    }
+    return rows + brisel::bench::estimateRows(carried);
 }
 
 void BM_ConverterBesideWcAndCat(benchmark::State& state, Kind kind) {
@@ -104,9 +192,7 @@ void BM_ConverterBesideWcAndCat(benchmark::State& state, Kind kind) {
     state.counters["peak_MiB"] = peak;
     state.counters["MB"] = megabytes;
     if (kind != Kind::pathological) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string listing{std::istreambuf_iterator<char>(in), {}};
-        const auto rows = static_cast<double>(brisel::bench::estimateRows(listing));
+        const auto rows = static_cast<double>(rowsOf(file));
         state.counters["rows"] = rows;
         state.counters["brisel_ns_per_row"] = converterSeconds * 1e9 / rows;
     }
@@ -124,4 +210,11 @@ BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Pathological, Kind::pathological)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Starter::fork();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "listings.h"
@@ -34,22 +36,46 @@ const std::string& pathological() {
 void countListing(benchmark::State& state, const std::string& listing) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * listing.size()));
     state.counters["MB"] = static_cast<double>(listing.size()) / 1e6;
-    const auto rows = static_cast<double>(brisel::bench::estimateRows(listing));
+    static std::map<const std::string*, size_t> rowsOf;
+    if (!rowsOf.contains(&listing)) rowsOf[&listing] = brisel::bench::estimateRows(listing);
+    const auto rows = static_cast<double>(rowsOf[&listing]);
     state.counters["rows"] = rows;
     // Seconds per row: the time of an iteration over the rows of the listing.
     state.counters["s_per_row"] = benchmark::Counter(
         rows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The table and the log of every benchmark here, which keep their room from one run to the next:
+// the figures are the scan's, not those of the system handing out fresh memory for a growing
+// table.
+TextLineList scanTable, scanLog;
+
 void scanListing(benchmark::State& state, const std::string& listing) {
-    // The table and log keep their room from one run to the next: the figure is the scan's, not
-    // that of the system handing out fresh memory for a growing table.
-    TextLineList table, log;
     for (auto _ : state) {
-        table.clear();
-        log.clear();
-        brisel::table::scan(listing, table, log);
-        benchmark::DoNotOptimize(table.text().data());
+        scanTable.clear();
+        scanLog.clear();
+        brisel::table::scan(listing, scanTable, scanLog);
+        benchmark::DoNotOptimize(scanTable.text().data());
+    }
+    countListing(state, listing);
+}
+
+// The converter's scan: the listing copied a block at a time into one buffer, as reading a file
+// puts it there, the table passed on as it grows.
+void streamListing(benchmark::State& state, const std::string& listing) {
+    std::vector<char> block(size_t{128} << 10);
+    for (auto _ : state) {
+        scanTable.clear();
+        scanLog.clear();
+        brisel::table::StreamingScan scan(scanTable, scanLog);
+        for (std::string_view rest = listing; !rest.empty();) {
+            const size_t count = std::min(block.size(), rest.size());
+            std::memcpy(block.data(), rest.data(), count);
+            scan.add(std::string_view(block.data(), count));
+            rest.remove_prefix(count);
+        }
+        scan.finish();
+        benchmark::DoNotOptimize(scanTable.text().data());
     }
     countListing(state, listing);
 }
@@ -57,6 +83,9 @@ void scanListing(benchmark::State& state, const std::string& listing) {
 void BM_ScanRealistic(benchmark::State& state) { scanListing(state, realistic()); }
 void BM_ScanDense(benchmark::State& state) { scanListing(state, dense()); }
 void BM_ScanPathological(benchmark::State& state) { scanListing(state, pathological()); }
+void BM_StreamRealistic(benchmark::State& state) { streamListing(state, realistic()); }
+void BM_StreamDense(benchmark::State& state) { streamListing(state, dense()); }
+void BM_StreamPathological(benchmark::State& state) { streamListing(state, pathological()); }
 
 void BM_LoadLineEnds(benchmark::State& state) {
     // The same listing with LF line ends, so that every break is rewritten. It is taken a piece
@@ -92,6 +121,21 @@ BENCHMARK(BM_ScanDense)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ScanPathological)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StreamRealistic)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StreamDense)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StreamPathological)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(5)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,16 +29,25 @@ public:
     /// Reads up to `buffer.size()` bytes; 0 only at the end. Throws FileError "cannot read NAME:
     /// reason" when reading fails or the file changes meanwhile.
     std::size_t read(std::span<char> buffer);
+    /// Whether the listing holds the text of an estimate line ("opulation estimate is") from its
+    /// byte `from` on; none for a listing that cannot be read twice (standard input, a pipe, a
+    /// device). A file is read again for this, through `buffer`, and then on from `position`,
+    /// where reading left off. Throws FileError as `read` does.
+    std::optional<bool> holdsEstimateLineFrom(std::uint64_t from, std::uint64_t position,
+                                              std::span<char> buffer);
 
 private:
     ListingInput(std::string name, io::InputFile file);
+    void rewindTo(std::uint64_t position, std::span<char> buffer);
 
     std::string m_name;
     io::InputFile m_file;
 };
 
-/// Scans the whole of `listing` into `table` and `log`, block by block in one reused buffer;
-/// both grow as rows are found. Throws FileError when the listing cannot be read to its end.
+/// Scans the whole of `listing` into `table` and `log`, block by block in one reused buffer of
+/// fixed size; both grow as rows are found. When many rows wait for an estimate line, a file is
+/// read ahead for one: if none follows, the waiting rows are dropped at once instead of being
+/// held to the end. Throws FileError when the listing cannot be read to its end.
 void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log);
 
 }  // namespace brisel::cli

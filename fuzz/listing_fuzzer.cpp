@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary file bytes through the load rule and one scan, and aborts when the fast scan
+// (over the text in memory, and over the bytes a block at a time as the converter reads them)
 // and the step-by-step one disagree on the table or the log. Bytes after a NUL also serve as
 // text already in the table and log areas.
 #include <algorithm>
@@ -92,5 +93,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Conversion direct = convertListing(bytes);
     expectEqual("table of the bytes scanned in place", fastTable.text(), direct.table);
     expectEqual("log of the bytes scanned in place", fastLog.text(), direct.log);
+
+    // It reads a file a block at a time: blocks of a size the first byte chooses, and of a third
+    // of the bytes, each also with the scan told whenever no estimate line follows, as the
+    // converter tells it after reading a file ahead.
+    const size_t lastPhrase = cutAtNul(bytes).rfind("opulation estimate is");
+    for (const size_t blockSize :
+         {size_t{1} + (size > 0 ? data[0] % 61 : 0), size_t{1} + size / 3}) {
+        for (const bool lookingAhead : {false, true}) {
+            TextLineList table, log;
+            StreamingScan scan(table, log);
+            for (size_t at = 0; at < bytes.size() && !scan.ended(); at += blockSize) {
+                scan.add(bytes.substr(at, blockSize));
+                const size_t added = std::min(bytes.size(), at + blockSize);
+                if (lookingAhead && (lastPhrase == std::string_view::npos ||
+                                     lastPhrase + StreamingScan::searchOverlap < added)) {
+                    scan.noEstimateLineAfter();
+                }
+            }
+            scan.finish();
+            expectEqual(lookingAhead ? "table of the blocks, looking ahead" : "table of the blocks",
+                        fastTable.text(), table.text());
+            expectEqual(lookingAhead ? "log of the blocks, looking ahead" : "log of the blocks",
+                        fastLog.text(), log.text());
+        }
+    }
     return 0;
 }

@@ -13,7 +13,10 @@ Conversion convertListing(std::string_view fileBytes) {
     TextLineList table;
     TextLineList log;
     StreamingScan scan(table, log);
-    scan.add(fileBytes);
+    constexpr size_t blockSize = size_t{128} << 10;
+    for (size_t at = 0; at < fileBytes.size(); at += blockSize) {
+        scan.add(fileBytes.substr(at, blockSize));
+    }
     scan.finish();
     return {table.text(), log.text()};
 }

@@ -2,7 +2,14 @@
 #include "estimate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brisel::table {
 
@@ -13,7 +20,9 @@ const std::string_view headerRow =
 const std::string_view modelSelectionMarker = "Model selection criteria.";
 
 bool startsEstimateBlock(std::string_view line) {
-    return find(line, "See ") > 0 && find(line, "See this") == 0;
+    const int see = find(line, "See ");
+    // "See this" starts with "See ": it can stand no earlier than the first "See ".
+    return see > 0 && find(line.substr(static_cast<size_t>(see - 1)), "See this") == 0;
 }
 
 Text modelLabel(std::string_view seeLine) {
@@ -43,13 +52,110 @@ void appendModelLabel(std::string_view seeLine, Text& out) {
     if (find(made(), "Pol") > 0) out.replace(begin, Text::npos, "M(bh) Pollock & Otto (1983).");
 }
 
+namespace {
+
+// True when `text` holds the character `one` or `other`.
+bool holdsEither(std::string_view text, char one, char other) {
+    const char* const data = text.data();
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi8(one);
+    const __m128i others = _mm_set1_epi8(other);
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, ones), _mm_cmpeq_epi8(bytes, others))) != 0) {
+            return true;
+        }
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (data[at] == one || data[at] == other) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string_view> estimateLineText(std::string_view line) {
+    return FieldRules().estimateLineText(line);
+}
+
+int WordFinder::in(std::string_view line) {
+    for (const Start& start : m_starts) {
+        if (start.position > 0 && line.starts_with(start.bytes)) return start.position;
+    }
+    const int position = find(line, m_word);
+    if (position > 0) {
+        Start& start = m_starts[m_nextReplaced];
+        m_nextReplaced = (m_nextReplaced + 1) % m_starts.size();
+        start.bytes.assign(line.substr(0, static_cast<size_t>(position - 1) + m_word.size()));
+        start.position = position;
+    }
+    return position;
+}
+
+std::optional<std::string_view> FieldRules::estimateLineText(std::string_view line) {
     // Deleting the first characters of a text leaves a suffix of it: a view serves.
     auto dropFirst = [&line](size_t count) { line.remove_prefix(std::min(count, line.size())); };
-    if (find(line, "Interpolated") > 0) dropFirst(12);    // skip " Interpolate"
-    if (find(line, "Bias-corrected") > 0) dropFirst(14);  // skip " Bias-correcte"
-    if (find(line, "opulation estimate is") == 0) return std::nullopt;
+    // Most estimate lines hold neither word: one look for their capitals spares both searches.
+    if (holdsEither(line, 'I', 'B')) {
+        if (holdsEither(line, 'I', 'I') && m_interpolated.in(line) > 0) {
+            dropFirst(12);  // skip " Interpolate"
+        }
+        if (holdsEither(line, 'B', 'B') && m_biasCorrected.in(line) > 0) {
+            dropFirst(14);  // skip " Bias-correcte"
+        }
+    }
+    if (m_estimatePhrase.in(line) == 0) return std::nullopt;
     return line;
+}
+
+namespace {
+
+// Hashes a line for BlockRules from its eight-byte words, the last one overlapping the one
+// before: rotations and exclusive ors, one multiplication at the end, read from the top bits,
+// which it mixes best.
+size_t hashOf(std::string_view line) {
+    std::uint64_t hash = line.size();
+    const auto word = [&line](size_t at) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, line.data() + at, 8);
+        return bytes;
+    };
+    if (line.size() >= 8) {
+        for (size_t at = 0; at + 8 < line.size(); at += 8) hash = std::rotl(hash, 19) ^ word(at);
+        hash = std::rotl(hash, 19) ^ word(line.size() - 8);
+    } else {
+        for (const char c : line) hash = std::rotl(hash, 8) ^ static_cast<unsigned char>(c);
+    }
+    return static_cast<size_t>((hash * 0x9e3779b97f4a7c15u) >> 56);
+}
+
+}  // namespace
+
+bool BlockRules::appendLabelOfBlock(std::string_view line, Text& label) {
+    if (line.size() >= longestKnown) {
+        if (!startsEstimateBlock(line)) return false;
+        appendModelLabel(line, label);
+        return true;
+    }
+    // Two places for each line; a line seen anew takes the one used less recently.
+    const size_t set = hashOf(line) % (knownLines / 2);
+    Known* known = &m_known[2 * set];
+    if (known->line != line) {
+        ++known;
+        if (known->line != line) {
+            known = &m_known[2 * set + (m_recent[set] ? 0 : 1)];
+            known->line.assign(line);
+            known->startsBlock = startsEstimateBlock(line);
+            known->label.clear();
+            if (known->startsBlock) appendModelLabel(line, known->label);
+        }
+    }
+    m_recent[set] = known == &m_known[2 * set + 1];
+    if (known->startsBlock) label += known->label;
+    return known->startsBlock;
 }
 
 namespace {
@@ -107,15 +213,23 @@ EstimateValues estimateValues(std::string_view estimateText) {
 }
 
 IntervalBounds confidenceBounds(std::string_view confidenceLine) {
+    return FieldRules().confidenceBounds(confidenceLine);
+}
+
+IntervalBounds likelihoodBounds(std::string_view likelihoodLine) {
+    return FieldRules().likelihoodBounds(likelihoodLine);
+}
+
+IntervalBounds FieldRules::confidenceBounds(std::string_view confidenceLine) {
     std::string_view confidence = confidenceLine;
-    if (const int interval = find(confidence, "interval"); interval > 0) {
+    if (const int interval = m_confidenceInterval.in(confidence); interval > 0) {
         confidence = withoutFirst(confidence, interval + 9);  // skip up to "interval" and two more
     }
     return boundsAfterInterval(confidence);
 }
 
-IntervalBounds likelihoodBounds(std::string_view likelihoodLine) {
-    const int interval = find(likelihoodLine, "interval");
+IntervalBounds FieldRules::likelihoodBounds(std::string_view likelihoodLine) {
+    const int interval = m_likelihoodInterval.in(likelihoodLine);
     if (interval == 0) return {};
     // skip up to "interval" and one more
     return boundsAfterInterval(withoutFirst(likelihoodLine, interval + 8));

@@ -53,6 +53,66 @@ IntervalBounds confidenceBounds(std::string_view confidenceLine);
 /// The bounds of the likelihood line; both empty when it does not hold "interval".
 IntervalBounds likelihoodBounds(std::string_view likelihoodLine);
 
+/// `find` of one word over many lines that mostly start alike, as the estimate and interval lines
+/// of one listing do. The last few lines are kept up to the end of the word's first occurrence
+/// in them: a line that starts with those bytes has its first occurrence in the same place,
+/// which a comparison tells faster than a search.
+class WordFinder {
+public:
+    explicit WordFinder(std::string_view word) : m_word(word) {}
+    /// The same as `find(line, word)`.
+    int in(std::string_view line);
+
+private:
+    struct Start {
+        Text bytes;
+        int position = 0;
+    };
+
+    std::string_view m_word;
+    std::array<Start, 4> m_starts;
+    size_t m_nextReplaced = 0;
+};
+
+/// The rules of `estimateLineText`, `confidenceBounds` and `likelihoodBounds` for a scan that
+/// applies them line after line, with the same results, found faster where a line starts as the
+/// last one of its kind did.
+class FieldRules {
+public:
+    std::optional<std::string_view> estimateLineText(std::string_view line);
+    IntervalBounds confidenceBounds(std::string_view confidenceLine);
+    IntervalBounds likelihoodBounds(std::string_view likelihoodLine);
+
+private:
+    WordFinder m_interpolated{"Interpolated"};
+    WordFinder m_biasCorrected{"Bias-corrected"};
+    WordFinder m_estimatePhrase{"opulation estimate is"};
+    WordFinder m_confidenceInterval{"interval"};
+    WordFinder m_likelihoodInterval{"interval"};
+};
+
+/// `startsEstimateBlock` and `appendModelLabel` for a scan: a listing repeats the same few "See "
+/// lines in every run, so the last lines seen and what they gave are kept.
+class BlockRules {
+public:
+    /// True when `line` starts an estimate block; its model label is then appended to `label`.
+    bool appendLabelOfBlock(std::string_view line, Text& label);
+
+private:
+    struct Known {
+        Text line;
+        bool startsBlock = false;
+        Text label;
+    };
+    static constexpr size_t knownLines = 32;
+    // Lines this long or longer are not kept: listings print no such "See " lines.
+    static constexpr size_t longestKnown = 256;
+
+    std::array<Known, knownLines> m_known;
+    // For each pair of places, whether the second one was used last.
+    std::array<bool, knownLines / 2> m_recent{};
+};
+
 /// The six fields of one estimate row, in column order; missing pieces are empty texts.
 struct EstimateFields {
     Text n;

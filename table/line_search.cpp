@@ -9,8 +9,7 @@
 #include "line_list.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace brisel::table::detail {
@@ -29,18 +28,24 @@ bool wordHoldsLineBreak(const char* data) {
 
 }  // namespace
 
-// Eight bytes are tested at a time: listing lines are long, and lines are walked over often.
-size_t breakAtOrAfter(std::string_view text, size_t from) {
-    const char* const data = text.data();
-    const size_t size = text.size();
-    size_t at = from;
-    while (at + 8 <= size && !wordHoldsLineBreak(data + at)) at += 8;
-    while (at < size && !isLineBreak(data[at])) ++at;
-    return at;
-}
-
 size_t lastBreakBefore(std::string_view text, size_t end, size_t floor) {
     const char* const data = text.data();
+#if defined(__SSE2__)
+    if (end >= floor + 16) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        for (size_t windowEnd = end;;) {
+            // The first sixteen bytes overlap those after them, which held no break.
+            const size_t start = windowEnd >= floor + 16 ? windowEnd - 16 : floor;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + start));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+            if (mask != 0) return start + 31 - static_cast<size_t>(std::countl_zero(mask));
+            if (start == floor) return std::string_view::npos;
+            windowEnd = start;
+        }
+    }
+#endif
     size_t at = end;
     while (at >= floor + 8 && !wordHoldsLineBreak(data + at - 8)) at -= 8;
     while (at > floor && !isLineBreak(data[at - 1])) --at;
@@ -91,39 +96,149 @@ bool LinesHolding::lastLineSearched() {
 void LinesHolding::searchFurther() {
     const size_t end = std::min(m_text.size(), m_searched + chunkSize);
     size_t at = m_searched;
-#if defined(__SSE2__)
-    // Sixteen positions at a time, as long as the tested characters can be read for all of them.
-    const char* const data = m_text.data();
-    const auto load = [data](size_t offset) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
-    };
-    __m128i firsts[maxPhrases], seconds[maxPhrases];
-    for (size_t k = 0; k < maxPhrases; ++k) {
-        firsts[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].firstTest]);
-        seconds[k] = _mm_set1_epi8(m_phrases[k].text[m_phrases[k].secondTest]);
-    }
-    const unsigned wanted = m_wanted;
-    for (; at + 16 <= end && at + 16 + m_reach <= m_text.size(); at += 16) {
-        // A listing in memory is read once, from main memory; the processor's own fetching
-        // ahead stops at each 4 KiB page.
-        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
-        __m128i hits = _mm_setzero_si128();
-        for (size_t k = 0; k < maxPhrases; ++k) {
-            if ((wanted & (1u << k)) == 0) continue;
-            const Phrase& phrase = m_phrases[k];
-            hits = _mm_or_si128(
-                hits, _mm_and_si128(_mm_cmpeq_epi8(load(at + phrase.firstTest), firsts[k]),
-                                    _mm_cmpeq_epi8(load(at + phrase.secondTest), seconds[k])));
+    // The vector loops only note where a phrase may stand, so that they call nothing and keep
+    // their constants in registers; the notes are gone through afterwards.
+    while (true) {
+        size_t count = 0;
+        const size_t stopped = searchByVectors(at, end, count);
+        for (size_t k = 0; k < count; ++k) {
+            for (unsigned mask = m_hits[k].mask; mask != 0; mask &= mask - 1) {
+                checkPosition(m_hits[k].at + static_cast<size_t>(std::countr_zero(mask)));
+            }
         }
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
-            checkPosition(at + static_cast<size_t>(std::countr_zero(mask)));
-        }
+        at = stopped;
+        if (count < m_hits.size()) break;
     }
-#endif
     for (; at < end; ++at) checkPosition(at);
     m_searched = end;
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#else
+const bool hasAvx2 = false;
+#endif
+
+}  // namespace
+
+// The positions from `at` on in groups of sixteen, while the tested characters of all of them
+// lie within the text; gives where it stopped. Each wanted phrase costs two loads and compares
+// per group, so the loop is made for each set of wanted phrases.
+template <unsigned Wanted>
+size_t LinesHolding::searchBySse2(size_t at, size_t end, size_t& count) {
+    const char* const data = m_text.data();
+    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
+    size_t firstOffsets[maxPhrases], secondOffsets[maxPhrases];
+    __m128i firsts[maxPhrases], seconds[maxPhrases];
+    for (size_t k = 0; k < maxPhrases; ++k) {
+        firstOffsets[k] = m_phrases[k].firstTest;
+        secondOffsets[k] = m_phrases[k].secondTest;
+        firsts[k] = _mm_set1_epi8(m_phrases[k].text[firstOffsets[k]]);
+        seconds[k] = _mm_set1_epi8(m_phrases[k].text[secondOffsets[k]]);
+    }
+    Hit* const hits = m_hits.data();
+    const size_t capacity = m_hits.size();
+    for (; at + 16 <= stop; at += 16) {
+        // A listing in memory is read once, from main memory; the processor's own fetching
+        // ahead stops at each 4 KiB page.
+        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
+        __m128i found = _mm_setzero_si128();
+        for (size_t k = 0; k < maxPhrases; ++k) {
+            if ((Wanted & (1u << k)) == 0) continue;
+            const __m128i first =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + firstOffsets[k]));
+            const __m128i second =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + secondOffsets[k]));
+            found = _mm_or_si128(found, _mm_and_si128(_mm_cmpeq_epi8(first, firsts[k]),
+                                                      _mm_cmpeq_epi8(second, seconds[k])));
+        }
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
+            hits[count++] = {at, mask};
+            if (count == capacity) return at + 16;
+        }
+    }
+    return at;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same in groups of thirty-two, on processors that have the wider instructions.
+template <unsigned Wanted>
+__attribute__((target("avx2"))) size_t LinesHolding::searchByAvx2(size_t at, size_t end,
+                                                                  size_t& count) {
+    const char* const data = m_text.data();
+    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
+    size_t firstOffsets[maxPhrases], secondOffsets[maxPhrases];
+    __m256i firsts[maxPhrases], seconds[maxPhrases];
+    for (size_t k = 0; k < maxPhrases; ++k) {
+        firstOffsets[k] = m_phrases[k].firstTest;
+        secondOffsets[k] = m_phrases[k].secondTest;
+        firsts[k] = _mm256_set1_epi8(m_phrases[k].text[firstOffsets[k]]);
+        seconds[k] = _mm256_set1_epi8(m_phrases[k].text[secondOffsets[k]]);
+    }
+    Hit* const hits = m_hits.data();
+    const size_t capacity = m_hits.size();
+    for (; at + 32 <= stop; at += 32) {
+        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
+        __m256i found = _mm256_setzero_si256();
+        for (size_t k = 0; k < maxPhrases; ++k) {
+            if ((Wanted & (1u << k)) == 0) continue;
+            const __m256i first =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + firstOffsets[k]));
+            const __m256i second =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + secondOffsets[k]));
+            found = _mm256_or_si256(found, _mm256_and_si256(_mm256_cmpeq_epi8(first, firsts[k]),
+                                                            _mm256_cmpeq_epi8(second, seconds[k])));
+        }
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(found)); mask != 0) {
+            hits[count++] = {at, mask};
+            if (count == capacity) return at + 32;
+        }
+    }
+    return at;
+}
+#else
+template <unsigned Wanted>
+size_t LinesHolding::searchByAvx2(size_t at, size_t end, size_t& count) {
+    return searchBySse2<Wanted>(at, end, count);
+}
+#endif
+
+template <unsigned Wanted>
+size_t LinesHolding::searchBy(size_t at, size_t end, size_t& count) {
+    return hasAvx2 ? searchByAvx2<Wanted>(at, end, count) : searchBySse2<Wanted>(at, end, count);
+}
+
+size_t LinesHolding::searchByVectors(size_t at, size_t end, size_t& count) {
+    static_assert(maxPhrases == 3);
+    switch (m_wanted) {
+        case 0:
+            return at;
+        case 1:
+            return searchBy<1>(at, end, count);
+        case 2:
+            return searchBy<2>(at, end, count);
+        case 3:
+            return searchBy<3>(at, end, count);
+        case 4:
+            return searchBy<4>(at, end, count);
+        case 5:
+            return searchBy<5>(at, end, count);
+        case 6:
+            return searchBy<6>(at, end, count);
+        default:
+            return searchBy<7>(at, end, count);
+    }
+}
+
+#else
+
+size_t LinesHolding::searchByVectors(size_t at, size_t, size_t&) { return at; }
+
+#endif
 
 void LinesHolding::checkPosition(size_t at) {
     for (size_t k = 0; k < maxPhrases; ++k) {
@@ -133,24 +248,16 @@ void LinesHolding::checkPosition(size_t at) {
     }
 }
 
-// True when `text` stands at `at`. The phrases are short: comparing in place costs less than
-// calling memcmp.
+// True when `text` stands at `at`.
 bool LinesHolding::holdsAt(size_t at, std::string_view text) const {
-    if (at + text.size() > m_text.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (m_text[at + i] != text[i]) return false;
-    }
-    return true;
+    return at + text.size() <= m_text.size() &&
+           std::memcmp(m_text.data() + at, text.data(), text.size()) == 0;
 }
 
 // Start of the line holding `at` when it starts after `floor`, else `floor`.
 size_t LinesHolding::lineStartAfter(size_t floor, size_t at) const {
-    const char* const data = m_text.data();
-    size_t start = at;
-    // Eight bytes back at a time while none of them is CR or LF.
-    while (start >= floor + 8 && !wordHoldsLineBreak(data + start - 8)) start -= 8;
-    while (start > floor && !isLineBreak(data[start - 1])) --start;
-    return start;
+    const size_t lineBreak = lastBreakBefore(m_text, at, floor);
+    return lineBreak == std::string_view::npos ? floor : lineBreak + 1;
 }
 
 // Files the line holding position `at` as holding phrase k.

@@ -2,14 +2,46 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brisel::table::detail {
 
-/// Position of the first CR or LF at or after `from`, or the end of `text`.
-size_t breakAtOrAfter(std::string_view text, size_t from);
+/// Position of the first CR or LF at or after `from`, or the end of `text`. Lines are walked over
+/// often and are tens of bytes long: sixteen bytes are tested at a time, in place.
+inline size_t breakAtOrAfter(std::string_view text, size_t from) {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    size_t at = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto breaksAt = [&](size_t window) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + window));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+    };
+    for (; at + 16 <= size; at += 16) {
+        if (const unsigned mask = breaksAt(at); mask != 0) {
+            return at + static_cast<size_t>(std::countr_zero(mask));
+        }
+    }
+    if (at < size && size >= 16) {
+        // The last sixteen bytes of the text, of which those before `at` do not count.
+        const size_t window = size - 16;
+        const unsigned mask = breaksAt(window) >> (at - window);
+        return mask != 0 ? at + static_cast<size_t>(std::countr_zero(mask)) : size;
+    }
+#endif
+    while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    return at;
+}
 
 /// Position of the last CR or LF before `end` and at or after `floor`, or `npos` when there is
 /// none.
@@ -54,6 +86,13 @@ private:
 
     bool lastLineSearched();
     void searchFurther();
+    size_t searchByVectors(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchBy(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchBySse2(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchByAvx2(size_t at, size_t end, size_t& count);
     void checkPosition(size_t at);
     bool holdsAt(size_t at, std::string_view text) const;
     size_t lineStartAfter(size_t floor, size_t at) const;
@@ -68,6 +107,13 @@ private:
     size_t m_lastHitLineStart = 0;
     // Where the end of the last hit's line is looked for next.
     size_t m_breakSearchedFrom = 0;
+    // Where the vector loops found that a phrase may stand: a group of positions from `at` on,
+    // bit k of `mask` for position at + k.
+    struct Hit {
+        size_t at;
+        unsigned mask;
+    };
+    std::array<Hit, 64> m_hits;
     // The lines of the chunks searched that were not yet passed over, and the last line found.
     std::vector<Line> m_lines;
     size_t m_next = 0;

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "estimate.h"
@@ -82,11 +82,8 @@ private:
 
 // Position of the first occurrence of the estimate phrase at or after `from`, or npos.
 size_t estimatePhraseFrom(std::string_view text, size_t from) {
-    static const std::boyer_moore_horspool_searcher searcher(estimatePhrase.text.begin(),
-                                                             estimatePhrase.text.end());
-    const auto found =
-        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher);
-    return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+    const int found = find(text.substr(from), estimatePhrase.text);
+    return found == 0 ? std::string_view::npos : from + static_cast<size_t>(found - 1);
 }
 
 }  // namespace
@@ -106,6 +103,11 @@ public:
     // Scans `lines`: the next whole lines of the listing, each ending with its line break but the
     // last, which may end where `lines` ends. With `last`, no lines follow and the scan ends.
     void scanLines(std::string_view lines, bool last);
+    // No estimate line follows the lines scanned: the blocks waiting write no row, nor will any
+    // later block.
+    void endEstimateSearch();
+    // The bytes held for rows that wait.
+    size_t bytesWaiting() const { return m_labels.size(); }
 
 private:
     // The fields that an estimate line and the interval lines two and four below it give, shared
@@ -113,10 +115,26 @@ private:
     struct Estimate {
         bool open = true;
         bool found = false;
+        bool hasN = false;
         int linesAwaited = 0;
-        Text n, standardError, lowerConfidence, upperConfidence, lowerLikelihood, upperLikelihood;
+        // N, the standard error in its two parts, and the confidence and likelihood bounds: views
+        // into the lines they were cut from while those are at hand, then into `kept`.
+        std::array<std::string_view, 7> fields;
+        Text kept;
 
         bool complete() const { return !open && linesAwaited == 0; }
+        bool givesRows() const { return found && hasN; }
+        // Copies the fields into `kept`, before the lines they stand in go.
+        void keepFields() {
+            Text copy;
+            for (const std::string_view field : fields) copy += field;
+            kept.swap(copy);
+            size_t at = 0;
+            for (std::string_view& field : fields) {
+                field = std::string_view(kept).substr(at, field.size());
+                at += field.size();
+            }
+        }
     };
 
     // A model-selection section: the marker line and the lines copied from below it, as they
@@ -148,13 +166,29 @@ private:
     };
     // Slots 0 to 4 are the copied lines 1, 2, 3, 6 and 7 below a marker; then the two interval
     // lines of an estimate.
-    static constexpr std::array<unsigned, 5> sectionLineOffsets = {1, 2, 3, 6, 7};
+    static constexpr unsigned sectionSlots = 5;
+    static constexpr unsigned modelsSlot = 1;
+    static constexpr unsigned criteriaSlot = 2;
     static constexpr unsigned confidenceSlot = 5;
     static constexpr unsigned likelihoodSlot = 6;
 
+    struct LineBelow {
+        unsigned offset;
+        unsigned slot;
+    };
+
+    // A line of m_text, cut as the line list cuts it, and where the line after it starts.
+    struct LineAt {
+        std::string_view text;
+        size_t next;
+    };
+
+    LineAt lineAt(size_t start) const;
+    void takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> wanted);
+
     void runPass(std::string_view line, unsigned holds, size_t at);
     void startSection(std::string_view markerLine);
-    void startBlock(std::string_view seeLine, size_t at);
+    void startBlock(size_t labelBegin, size_t at);
     uint64_t estimateOfThisPass();
     uint64_t newEstimate(bool open);
     void cutEstimate(uint64_t id, std::string_view estimateText);
@@ -177,9 +211,13 @@ private:
     Text m_row;
     Text m_logLine;
 
+    BlockRules m_blockRules;
+    FieldRules m_fieldRules;
     LinesHolding m_lines{{markerPhrase, seePhrase, estimatePhrase}};
     std::string_view m_text;
     bool m_last = false;
+    // Where the line after the current one starts in m_text.
+    size_t m_nextLineStart = 0;
     // A position in m_text at which the estimate phrase stands, ahead of the passes.
     std::optional<size_t> m_estimateAhead;
 
@@ -215,26 +253,64 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
             if (candidate == nullptr) break;
             at = candidate->start;
         }
-        const size_t end = detail::breakAtOrAfter(lines, at);
-        const std::string_view line =
-            lines.substr(at, std::min(end - at, static_cast<size_t>(maxLineLength)));
+        const LineAt line = lineAt(at);
+        m_nextLineStart = line.next;
         ++m_lineNumber;
-        if (!m_linesWanted.empty()) deliver(line);
-        if (candidate != nullptr && candidate->start == at) runPass(line, candidate->holds, at);
+        if (!m_linesWanted.empty()) deliver(line.text);
+        if (candidate != nullptr && candidate->start == at) {
+            runPass(line.text, candidate->holds, at);
+        }
         if (!m_entries.empty()) flush();
-        at = end;
-        if (at < lines.size()) {
-            at += (lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n') ? 2 : 1;
+        at = line.next;
+    }
+    if (last) {
+        endListing();
+        return;
+    }
+    // The lines go: the fields of the estimates that rows still wait for are copied.
+    for (uint64_t id = m_estimates.frontId(); id < m_estimates.endId(); ++id) {
+        Estimate& estimate = m_estimates[id];
+        if (estimate.found && estimate.hasN) estimate.keepFields();
+    }
+}
+
+ScanCore::LineAt ScanCore::lineAt(size_t start) const {
+    const size_t end = detail::breakAtOrAfter(m_text, start);
+    LineAt line{m_text.substr(start, std::min(end - start, static_cast<size_t>(maxLineLength))),
+                end};
+    if (end < m_text.size()) {
+        line.next +=
+            (m_text[end] == '\r' && end + 1 < m_text.size() && m_text[end + 1] == '\n') ? 2 : 1;
+    }
+    return line;
+}
+
+// Fills the slots of `target` from the lines `offset` lines below the current one: at once for
+// the lines at hand, as empty texts beyond the end of the listing, and otherwise as the lines
+// come. `wanted` goes down the listing.
+void ScanCore::takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> wanted) {
+    size_t at = m_nextLineStart;
+    unsigned reached = 1;
+    for (const LineBelow& below : wanted) {
+        while (reached < below.offset && at < m_text.size()) {
+            at = lineAt(at).next;
+            ++reached;
+        }
+        if (at < m_text.size()) {
+            fill({m_lineNumber + below.offset, target, below.slot}, lineAt(at).text);
+        } else if (m_last) {
+            fill({m_lineNumber + below.offset, target, below.slot}, {});
+        } else {
+            m_linesWanted.push_back({m_lineNumber + below.offset, target, below.slot});
         }
     }
-    if (last) endListing();
 }
 
 void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
     m_lineEstimateText.reset();
     m_lineEstimate.reset();
     if ((holds & holdsEstimate) != 0 && !m_noMoreEstimates) {
-        if (const auto estimateText = estimateLineText(line)) {
+        if (const auto estimateText = m_fieldRules.estimateLineText(line)) {
             // The line ends the search of every block waiting; a block of this pass searches
             // from this line and stops here too.
             if (m_openEstimate) {
@@ -249,8 +325,9 @@ void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
     // The marker may lie beyond the part of a long line that is read.
     if ((holds & holdsMarker) != 0 && find(line, modelSelectionMarker) > 0) {
         startSection(line);
-    } else if ((holds & holdsSeeWord) != 0 && startsEstimateBlock(line)) {
-        startBlock(line, at);
+    } else if ((holds & holdsSeeWord) != 0) {
+        const size_t labelBegin = m_labels.size();
+        if (m_blockRules.appendLabelOfBlock(line, m_labels)) startBlock(labelBegin, at);
     }
 }
 
@@ -259,16 +336,15 @@ void ScanCore::startSection(std::string_view markerLine) {
     const uint64_t id = m_sections.push();
     Section& section = m_sections[id];
     section.lines[0].assign(markerLine);
-    section.linesAwaited = static_cast<int>(sectionLineOffsets.size());
+    section.linesAwaited = static_cast<int>(sectionSlots);
     section.startsBlock = false;
-    for (unsigned slot = 0; slot < sectionLineOffsets.size(); ++slot) {
-        m_linesWanted.push_back({m_lineNumber + sectionLineOffsets[slot], id, slot});
-    }
+    takeLinesBelow(id, {{1, 0}, {2, 1}, {3, 2}, {6, 3}, {7, 4}});
     const uint64_t labelsEnd = m_labelsBase + m_labels.size();
     m_entries[m_entries.push()] = {estimateOfThisPass(), id, labelsEnd, labelsEnd};
 }
 
-void ScanCore::startBlock(std::string_view seeLine, size_t at) {
+// A block whose label stands at the end of m_labels from `begin` on.
+void ScanCore::startBlock(size_t begin, size_t at) {
     if (!m_tableHasLines) {
         // Nothing was written or waits yet, so the header row goes straight to the table.
         assert(m_entries.empty());
@@ -277,12 +353,11 @@ void ScanCore::startBlock(std::string_view seeLine, size_t at) {
     }
     if (m_noMoreEstimates) {
         // The table has lines and no row can follow: "See " lines can change nothing more.
+        m_labels.resize(begin);
         m_lines.stopLookingFor(holdsSeeWord);
         return;
     }
     const uint64_t estimate = estimateOfThisPass();
-    const size_t begin = m_labels.size();
-    appendModelLabel(seeLine, m_labels);
     const std::string_view label = std::string_view(m_labels).substr(begin);
     const bool joins = !m_entries.empty() && m_entries.back().section == noSection &&
                        m_entries.back().estimate == estimate;
@@ -340,16 +415,11 @@ void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
     const EstimateValues values = estimateValues(estimateText);
     estimate.open = false;
     estimate.found = true;
-    estimate.n.assign(values.n);
-    estimate.standardError.assign(values.standardError[0]).append(values.standardError[1]);
-    estimate.lowerConfidence.clear();
-    estimate.upperConfidence.clear();
-    estimate.lowerLikelihood.clear();
-    estimate.upperLikelihood.clear();
-    if (estimate.n.empty()) return;
+    estimate.hasN = !values.n.empty();
+    if (!estimate.hasN) return;
+    estimate.fields = {values.n, values.standardError[0], values.standardError[1]};
     estimate.linesAwaited = 2;
-    m_linesWanted.push_back({m_lineNumber + 2, id, confidenceSlot});
-    m_linesWanted.push_back({m_lineNumber + 4, id, likelihoodSlot});
+    takeLinesBelow(id, {{2, confidenceSlot}, {4, likelihoodSlot}});
 }
 
 // No estimate line comes for the blocks waiting: they write no row.
@@ -367,9 +437,15 @@ void ScanCore::lookForEstimateAhead(size_t at) {
         m_estimateAhead = found;
         return;
     }
+    endEstimateSearch();
+}
+
+// Estimate lines and, once the table has lines, "See " lines are no longer looked for.
+void ScanCore::endEstimateSearch() {
     m_noMoreEstimates = true;
     closeOpenEstimate();
-    m_lines.stopLookingFor(holdsEstimate | holdsSeeWord);
+    m_lines.stopLookingFor(holdsEstimate | (m_tableHasLines ? holdsSeeWord : 0));
+    if (!m_entries.empty()) flush();
 }
 
 // Hands the current line to the entries waiting for it.
@@ -387,12 +463,12 @@ void ScanCore::deliver(std::string_view line) {
 }
 
 void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
-    if (wanted.slot < sectionLineOffsets.size()) {
+    if (wanted.slot < sectionSlots) {
         Section& section = m_sections[wanted.target];
         Text& copy = section.lines[wanted.slot + 1];
         copy.assign(line);
-        if (sectionLineOffsets[wanted.slot] == 2) splitAtModels(copy);
-        if (sectionLineOffsets[wanted.slot] == 3) {
+        if (wanted.slot == modelsSlot) splitAtModels(copy);
+        if (wanted.slot == criteriaSlot) {
             splitAtPoints(copy);
             // The estimate step of the marker's pass works on this copy.
             section.startsBlock = startsEstimateBlock(copy);
@@ -404,15 +480,12 @@ void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
     // An estimate that nothing waits for any more was let go.
     if (wanted.target < m_estimates.frontId()) return;
     Estimate& estimate = m_estimates[wanted.target];
-    if (wanted.slot == confidenceSlot) {
-        const IntervalBounds bounds = confidenceBounds(line);
-        estimate.lowerConfidence.assign(bounds.lower);
-        estimate.upperConfidence.assign(bounds.upper);
-    } else {
-        const IntervalBounds bounds = likelihoodBounds(line);
-        estimate.lowerLikelihood.assign(bounds.lower);
-        estimate.upperLikelihood.assign(bounds.upper);
-    }
+    const bool confidence = wanted.slot == confidenceSlot;
+    const IntervalBounds bounds =
+        confidence ? m_fieldRules.confidenceBounds(line) : m_fieldRules.likelihoodBounds(line);
+    const size_t first = confidence ? 3 : 5;
+    estimate.fields[first] = bounds.lower;
+    estimate.fields[first + 1] = bounds.upper;
     --estimate.linesAwaited;
 }
 
@@ -462,7 +535,7 @@ void ScanCore::write(const Entry& entry) {
         return;
     }
     // Without N no block of the entry writes a row, and none changes the previous label.
-    if (!estimate.found || estimate.n.empty()) return;
+    if (!estimate.givesRows()) return;
     std::string_view labels =
         std::string_view(m_labels).substr(static_cast<size_t>(entry.labelsBegin - m_labelsBase),
                                           static_cast<size_t>(entry.labelsEnd - entry.labelsBegin));
@@ -474,15 +547,25 @@ void ScanCore::write(const Entry& entry) {
 }
 
 void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
-    if (label == m_previousLabel || !estimate.found || estimate.n.empty()) return;
+    if (label == m_previousLabel || !estimate.givesRows()) return;
     m_logLine.assign(label).append(" found");
     m_log.append(m_logLine);
-    m_row.assign(label);
-    for (const Text* field :
-         {&estimate.n, &estimate.standardError, &estimate.lowerConfidence,
-          &estimate.upperConfidence, &estimate.lowerLikelihood, &estimate.upperLikelihood}) {
-        m_row += '\t';
-        m_row += *field;
+    // The label and the six fields with a tab ahead of each; the standard error is its two
+    // parts, which no tab separates.
+    const std::array<std::string_view, 7>& fields = estimate.fields;
+    size_t size = label.size() + 6;
+    for (const std::string_view field : fields) size += field.size();
+    m_row.resize(size);
+    char* out = m_row.data();
+    const auto put = [&out](std::string_view piece) {
+        if (piece.empty()) return;
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    put(label);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k != 2) *out++ = '\t';
+        put(fields[k]);
     }
     m_table.append(m_row);
     m_previousLabel.assign(label);
@@ -490,6 +573,8 @@ void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
 
 // Lines below the last one read as empty texts, and no estimate line comes any more.
 void ScanCore::endListing() {
+    std::sort(m_linesWanted.begin(), m_linesWanted.end(),
+              [](const LineWanted& a, const LineWanted& b) { return a.line < b.line; });
     for (const LineWanted& wanted : m_linesWanted) fill(wanted, {});
     m_linesWanted.clear();
     m_noMoreEstimates = true;
@@ -502,80 +587,100 @@ void scan(std::string_view listing, LineList& table, LineList& log) {
     ScanCore(table, log).scanLines(listing, true);
 }
 
-StreamingScan::StreamingScan(LineList& table, LineList& log, size_t blockSize)
-    : m_core(std::make_unique<ScanCore>(table, log)),
-      m_blockSize(std::max<size_t>(blockSize, 1)),
-      m_buffer(maxLineLength + m_blockSize) {}
+StreamingScan::StreamingScan(LineList& table, LineList& log)
+    : m_core(std::make_unique<ScanCore>(table, log)), m_kept(maxLineLength + 1) {}
 
 StreamingScan::~StreamingScan() = default;
 
-std::span<char> StreamingScan::space() { return {m_buffer.data() + m_kept, m_blockSize}; }
-
-void StreamingScan::add(size_t count) {
-    assert(!m_finished && count <= m_blockSize);
-    if (m_ended || count == 0) return;
-    char* const data = m_buffer.data();
-    size_t end = m_kept + count;
+void StreamingScan::add(std::string_view block) {
+    assert(!m_finished);
+    if (m_ended || block.empty()) return;
     // Loading stops at the first NUL byte.
-    if (const void* nul = std::memchr(data + m_kept, '\0', count)) {
-        end = static_cast<size_t>(static_cast<const char*>(nul) - data);
+    if (const void* nul = std::memchr(block.data(), '\0', block.size())) {
+        block = block.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - block.data()));
         m_ended = true;
-        if (end == m_kept) return;
+        if (block.empty()) return;
     }
-    size_t from = 0;
-    // The kept bytes hold no line break.
-    size_t newBytes = m_kept;
     if (m_afterCr) {
         // Nothing was kept: the CR ended the last line.
-        if (data[0] == '\n') from = newBytes = 1;
+        if (block.front() == '\n') block.remove_prefix(1);
         m_afterCr = false;
     }
-    if (m_passingOver) {
-        const size_t lineBreak = detail::breakAtOrAfter(std::string_view(data, end), m_kept);
-        if (lineBreak == end) return;
-        // The read start of the long line goes right before its break: one line again.
-        from = lineBreak - m_kept;
-        std::memmove(data + from, data, m_kept);
+    if (m_keptSize > 0 || m_passingOver) {
+        // The line begun in earlier blocks takes this block's bytes up to its break.
+        const size_t lineBreak = detail::breakAtOrAfter(block, 0);
+        const size_t taken = std::min(lineBreak, m_kept.size() - 1 - m_keptSize);
+        std::memcpy(m_kept.data() + m_keptSize, block.data(), taken);
+        m_keptSize += taken;
+        m_passingOver = m_passingOver || lineBreak > taken;
+        if (lineBreak == block.size()) return;
+        size_t next = lineBreak + 1;
+        if (block[lineBreak] == '\r') {
+            if (next == block.size()) {
+                m_afterCr = true;
+            } else if (block[next] == '\n') {
+                ++next;
+            }
+        }
+        m_kept[m_keptSize] = '\n';
+        m_core->scanLines(std::string_view(m_kept.data(), m_keptSize + 1), false);
+        m_keptSize = 0;
         m_passingOver = false;
-        newBytes = lineBreak;
+        block.remove_prefix(next);
     }
-    const size_t lastBreak = detail::lastBreakBefore(std::string_view(data, end), end, newBytes);
-    if (lastBreak == std::string_view::npos) {
-        keepIncomplete(from, end);
-        return;
+    // The whole lines of the block are scanned where they stand.
+    if (const size_t lastBreak = detail::lastBreakBefore(block, block.size());
+        lastBreak != std::string_view::npos) {
+        m_afterCr = block[lastBreak] == '\r' && lastBreak + 1 == block.size();
+        m_core->scanLines(block.substr(0, lastBreak + 1), false);
+        block.remove_prefix(lastBreak + 1);
     }
-    m_afterCr = data[lastBreak] == '\r' && lastBreak + 1 == end;
-    scanComplete(from, lastBreak + 1);
-    keepIncomplete(lastBreak + 1, end);
+    keepIncomplete(block);
 }
 
-void StreamingScan::add(std::string_view bytes) {
-    while (!bytes.empty() && !m_ended) {
-        const size_t count = std::min(bytes.size(), m_blockSize);
-        std::memcpy(space().data(), bytes.data(), count);
-        add(count);
-        bytes.remove_prefix(count);
+static_assert(StreamingScan::searchOverlap + 1 == estimatePhrase.text.size());
+
+void StreamingScan::noEstimateLineAfter() {
+    // The unfinished line is the scan's own to look at.
+    if (estimatePhraseFrom(std::string_view(m_kept.data(), m_keptSize), 0) !=
+        std::string_view::npos) {
+        return;
     }
+    m_core->endEstimateSearch();
+}
+
+size_t StreamingScan::bytesWaiting() const { return m_core->bytesWaiting(); }
+
+bool EstimatePhraseSearch::add(std::string_view block) {
+    if (m_found || block.empty()) return m_found;
+    const size_t reach = estimatePhrase.text.size() - 1;
+    // The end of the blocks before and the start of this one hold the text where it stands
+    // across them.
+    m_joined.assign(m_tail).append(block.substr(0, reach));
+    m_found = estimatePhraseFrom(m_joined, 0) != std::string_view::npos ||
+              estimatePhraseFrom(block, 0) != std::string_view::npos;
+    if (block.size() >= reach) {
+        m_tail.assign(block.substr(block.size() - reach));
+    } else {
+        m_tail.append(block);
+        if (m_tail.size() > reach) m_tail.erase(0, m_tail.size() - reach);
+    }
+    return m_found;
 }
 
 void StreamingScan::finish() {
     if (m_finished) return;
     m_finished = true;
-    m_core->scanLines(std::string_view(m_buffer.data(), m_kept), true);
-    m_kept = 0;
+    m_core->scanLines(std::string_view(m_kept.data(), m_keptSize), true);
+    m_keptSize = 0;
 }
 
-void StreamingScan::scanComplete(size_t from, size_t end) {
-    m_core->scanLines(std::string_view(m_buffer.data() + from, end - from), false);
-}
-
-// Keeps the bytes of the line that has not ended yet at the start of the buffer, up to the
-// length that lines are read to.
-void StreamingScan::keepIncomplete(size_t from, size_t end) {
-    const size_t size = end - from;
-    m_kept = std::min(size, static_cast<size_t>(maxLineLength));
-    if (from > 0) std::memmove(m_buffer.data(), m_buffer.data() + from, m_kept);
-    m_passingOver = size > m_kept;
+// Keeps the start of a line that goes on in the next block, up to the length that lines are
+// read to.
+void StreamingScan::keepIncomplete(std::string_view start) {
+    m_keptSize = std::min(start.size(), m_kept.size() - 1);
+    std::memcpy(m_kept.data(), start.data(), m_keptSize);
+    m_passingOver = start.size() > m_keptSize;
 }
 
 }  // namespace brisel::table

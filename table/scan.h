@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,49 +21,65 @@ class ScanCore;
 void scan(std::string_view listing, LineList& table, LineList& log);
 
 /// The same scan over the bytes of a listing file that arrive a block at a time, for a listing
-/// of any size: each block is read into the one buffer that `space` shows, and the table and the
-/// log grow as rows are found. The bytes are taken as loading a file takes them: cut at the
-/// first NUL byte, lines broken by CR LF, lone CR or lone LF also where a block ends between CR
-/// and LF. What is held besides the buffer is what rows still wait for: the labels of "See "
-/// lines whose estimate line has not come yet, and the lines a model-selection section copies.
+/// of any size: the table and the log grow as rows are found. Each block is scanned where it
+/// stands; only the start of a line that goes on into the next block is copied, up to the
+/// length that lines are read to. The bytes are taken as loading a file takes them: cut at the
+/// first NUL byte, lines broken by CR LF, lone CR or lone LF, also where a block ends between
+/// CR and LF. What is held besides is what rows still wait for: the labels of "See " lines whose
+/// estimate line has not come yet, and the lines a model-selection section copies.
 class StreamingScan {
 public:
-    /// Bytes that one block may hold unless the caller asks otherwise.
-    static constexpr size_t defaultBlockSize = size_t{128} << 10;
-
-    /// A scan into `table` and `log`, reading blocks of at most `blockSize` bytes (at least 1).
-    StreamingScan(LineList& table, LineList& log, size_t blockSize = defaultBlockSize);
+    /// A scan into `table` and `log`.
+    StreamingScan(LineList& table, LineList& log);
     StreamingScan(const StreamingScan&) = delete;
     StreamingScan& operator=(const StreamingScan&) = delete;
     ~StreamingScan();
 
-    /// Where the next bytes of the listing go: up to `blockSize` bytes.
-    std::span<char> space();
-    /// Scans the first `count` bytes put into `space()`.
-    void add(size_t count);
-    /// Copies `bytes` in and scans them, a block at a time.
-    void add(std::string_view bytes);
+    /// Scans the next bytes of the listing, which the caller may reuse once this returns.
+    void add(std::string_view block);
     /// True once a NUL byte has ended the listing: further bytes are not needed.
     bool ended() const { return m_ended; }
     /// Ends the listing: rows still waiting are written, lines beyond the end read as empty.
     /// Nothing may be added afterwards.
     void finish();
 
+    /// The bytes held for rows that wait for an estimate line further down.
+    size_t bytesWaiting() const;
+    /// How many of the bytes added last a search for what follows must cover, so as to find an
+    /// estimate line's text across the end of what was added.
+    static constexpr size_t searchOverlap = 20;
+    /// Tells the scan that the listing holds no "opulation estimate is" (the text every estimate
+    /// line holds) from `searchOverlap` bytes before the end of what was added on: the rows that
+    /// wait for an estimate line are dropped, as no such line comes, and from then on "See "
+    /// lines are passed over.
+    void noEstimateLineAfter();
+
 private:
-    void scanComplete(size_t from, size_t end);
-    void keepIncomplete(size_t from, size_t end);
+    void keepIncomplete(std::string_view start);
 
     std::unique_ptr<ScanCore> m_core;
-    size_t m_blockSize;
-    // The part of the last line that has not ended yet, then the block being read.
-    std::vector<char> m_buffer;
-    size_t m_kept = 0;
+    // The start of the last line, which has not ended yet, and room for its break.
+    std::vector<char> m_kept;
+    size_t m_keptSize = 0;
     // The kept line is longer than lines are read: the rest of it is passed over up to its break.
     bool m_passingOver = false;
     // The last bytes scanned ended with CR: an LF right after it belongs to the same line break.
     bool m_afterCr = false;
     bool m_ended = false;
     bool m_finished = false;
+};
+
+/// Looks for "opulation estimate is", the text every estimate line holds, in bytes that arrive a
+/// block at a time, also where it stands across two blocks.
+class EstimatePhraseSearch {
+public:
+    /// True once the text was found in the blocks given so far.
+    bool add(std::string_view block);
+
+private:
+    std::string m_tail;
+    std::string m_joined;
+    bool m_found = false;
 };
 
 }  // namespace brisel::table

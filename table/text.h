@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,38 @@ using Text = std::string;
 /// Number of characters; 0 for the empty text.
 int length(std::string_view text);
 
+namespace detail {
+/// `find` for a text with more than sixteen places where `pattern` may start.
+int findInLongText(std::string_view text, std::string_view pattern);
+}  // namespace detail
+
 /// One-based position of the first occurrence of `pattern`, byte for byte and case-sensitive;
 /// 0 when absent, when `pattern` is empty, or when `text` is shorter than `pattern`.
-int find(std::string_view text, std::string_view pattern);
+inline int find(std::string_view text, std::string_view pattern) {
+    if (pattern.empty() || text.size() < pattern.size()) return 0;
+    if (pattern.size() == 1) {
+        // A blank mostly stands within the first few characters.
+        const size_t near = std::min<size_t>(text.size(), 16);
+        for (size_t at = 0; at < near; ++at) {
+            if (text[at] == pattern[0]) return static_cast<int>(at) + 1;
+        }
+        if (text.size() == near) return 0;
+        const int later = detail::findInLongText(text.substr(near), pattern);
+        return later == 0 ? 0 : later + static_cast<int>(near);
+    }
+    const size_t positions = text.size() - pattern.size() + 1;
+    if (positions > 16) return detail::findInLongText(text, pattern);
+    // Short texts, such as what is left of a line once its words are cut off, are tested place
+    // by place where the call of a faster search would cost more than it saves.
+    for (size_t at = 0; at < positions; ++at) {
+        if (text[at] == pattern[0] &&
+            std::char_traits<char>::compare(text.data() + at + 1, pattern.data() + 1,
+                                            pattern.size() - 1) == 0) {
+            return static_cast<int>(at) + 1;
+        }
+    }
+    return 0;
+}
 
 /// The min(n, length - p + 1) characters starting at one-based position p;
 /// empty when p < 1, p > length or n <= 0.

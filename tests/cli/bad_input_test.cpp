@@ -197,19 +197,23 @@ TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
     }
     ScratchFolder folder;
     writeBytes(folder / "big.txt", afterFiller(std::size_t{64} << 20, exampleListing));
-    // Two million "See " lines that wait for an estimate line at the end: 40 MB of labels.
-    std::string waiting = seeLinesOnly(2'000'000) + exampleListing;
-    writeBytes(folder / "waiting.txt", waiting);
-    waiting = {};
+    // Two million "See " lines: 20 MB of labels, which wait for the estimate line at the end.
+    std::string seeLines = seeLinesOnly(2'000'000);
+    writeBytes(folder / "nothing-follows.txt", seeLines);
+    writeBytes(folder / "waiting.txt", seeLines + exampleListing);
+    seeLines = {};
     writeBytes(folder / "small.txt", exampleListing);
     fs::create_directory(folder / "tables");
-    const Outcome run = folder.run({"--out-dir", "tables", "big.txt", "waiting.txt", "small.txt"},
-                                   {.shellSetup = "ulimit -v 32768;"});
+    const Outcome run = folder.run(
+        {"--out-dir", "tables", "big.txt", "nothing-follows.txt", "waiting.txt", "small.txt"},
+        {.shellSetup = "ulimit -v 32768;"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "brisel-table: cannot convert waiting.txt: not enough memory\n");
-    EXPECT_EQ(entryNames(folder / "tables"), (std::vector<std::string>{"big.brs", "small.brs"}));
+    EXPECT_EQ(entryNames(folder / "tables"),
+              (std::vector<std::string>{"big.brs", "nothing-follows.brs", "small.brs"}));
     EXPECT_EQ(readBytes(folder / "tables/big.brs"), exampleTable);
+    EXPECT_EQ(readBytes(folder / "tables/nothing-follows.brs"), headerRow);
     EXPECT_EQ(readBytes(folder / "tables/small.brs"), exampleTable);
 }
 

@@ -25,12 +25,21 @@ Scanned literalScan(const std::string& listing, const std::string& tableBefore =
     return {table.text(), log.text()};
 }
 
-// The streaming scan given `bytes` in pieces of `pieceSize` bytes, in blocks of `blockSize`.
-Scanned streamed(std::string_view bytes, size_t blockSize, size_t pieceSize,
-                 const std::string& tableBefore = "") {
+// The streaming scan given `bytes` in blocks of `blockSize` bytes. With `lookingAhead`, after
+// each block it is told, as the converter tells it, whenever no estimate line follows.
+Scanned streamed(std::string_view bytes, size_t blockSize, const std::string& tableBefore = "",
+                 bool lookingAhead = false) {
     TextLineList table(tableBefore), log;
-    StreamingScan scan(table, log, blockSize);
-    for (size_t at = 0; at < bytes.size(); at += pieceSize) scan.add(bytes.substr(at, pieceSize));
+    StreamingScan scan(table, log);
+    const size_t lastPhrase = bytes.rfind("opulation estimate is");
+    for (size_t at = 0; at < bytes.size(); at += blockSize) {
+        scan.add(bytes.substr(at, blockSize));
+        const size_t added = std::min(bytes.size(), at + blockSize);
+        if (lookingAhead && (lastPhrase == std::string_view::npos ||
+                             lastPhrase + StreamingScan::searchOverlap < added)) {
+            scan.noEstimateLineAfter();
+        }
+    }
     scan.finish();
     return {table.text(), log.text()};
 }
@@ -45,9 +54,13 @@ void expectSameAsLiteral(const std::string& listing, const std::string& tableBef
     ASSERT_EQ(fastTable.text(), expected.table) << "scan in memory";
     ASSERT_EQ(fastLog.text(), expected.log) << "scan in memory";
     for (const size_t blockSize : blockSizes) {
-        const Scanned stream = streamed(listing, blockSize, blockSize, tableBefore);
-        ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize << " bytes";
-        ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize << " bytes";
+        for (const bool lookingAhead : {false, true}) {
+            const Scanned stream = streamed(listing, blockSize, tableBefore, lookingAhead);
+            ASSERT_EQ(stream.table, expected.table)
+                << "blocks of " << blockSize << " bytes, looking ahead " << lookingAhead;
+            ASSERT_EQ(stream.log, expected.log)
+                << "blocks of " << blockSize << " bytes, looking ahead " << lookingAhead;
+        }
     }
 }
 
@@ -58,7 +71,7 @@ TEST(DifferentialTest, RandomListings) {
         const std::string listing = testing::randomListing(rng, 1 + round % 60);
         // Every round a different small block size besides the fixed ones.
         const size_t blockSize = 1 + static_cast<size_t>(round % 97);
-        expectSameAsLiteral(listing, "", {blockSize, 4096, StreamingScan::defaultBlockSize});
+        expectSameAsLiteral(listing, "", {blockSize, 4096, size_t{128} << 10});
         if (round % 7 == 0) expectSameAsLiteral(listing, "typed without a break", {5});
     }
 }
@@ -75,27 +88,12 @@ TEST(DifferentialTest, BlockBoundaryAtEveryOffset) {
     for (size_t cut = 0; cut <= listing.size(); ++cut) {
         SCOPED_TRACE(cut);
         TextLineList table, log;
-        StreamingScan scan(table, log, listing.size());
+        StreamingScan scan(table, log);
         scan.add(std::string_view(listing).substr(0, cut));
         scan.add(std::string_view(listing).substr(cut));
         scan.finish();
         ASSERT_EQ(table.text(), expected.table);
         ASSERT_EQ(log.text(), expected.log);
-    }
-}
-
-// Reads that fill only part of a block, as pipes give them, in every size up to a few bytes.
-TEST(DifferentialTest, PiecesSmallerThanTheBlock) {
-    std::mt19937 rng(11);
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE(round);
-        const std::string listing = testing::randomListing(rng, 40);
-        const Scanned expected = literalScan(listing);
-        for (const size_t pieceSize : {1, 2, 5}) {
-            const Scanned stream = streamed(listing, 4096, pieceSize);
-            ASSERT_EQ(stream.table, expected.table) << "pieces of " << pieceSize;
-            ASSERT_EQ(stream.log, expected.log) << "pieces of " << pieceSize;
-        }
     }
 }
 
@@ -127,6 +125,30 @@ TEST(DifferentialTest, ModelSelectionAfterSeeLinesThatCanAddNothing) {
         expectSameAsLiteral(block + testing::seeLinesWithoutEstimate(blocks) + section +
                             testing::seeLinesWithoutEstimate(blocks) +
                             " See model M(x) Model selection criteria.\r\n" + section);
+    }
+}
+
+// The text of an estimate line is found in blocks of any size, wherever it stands across them.
+TEST(DifferentialTest, EstimatePhraseFoundAcrossBlocks) {
+    const std::string phrase = "opulation estimate is";
+    for (size_t before = 0; before < 30; ++before) {
+        const std::string bytes = std::string(before, 'x') + phrase + "yy";
+        for (size_t blockSize = 1; blockSize <= bytes.size(); ++blockSize) {
+            SCOPED_TRACE(std::to_string(before) + " bytes before, blocks of " +
+                         std::to_string(blockSize));
+            EstimatePhraseSearch search, cutSearch;
+            bool found = false, foundCut = false;
+            for (size_t at = 0; at < bytes.size(); at += blockSize) {
+                found = search.add(std::string_view(bytes).substr(at, blockSize));
+                // Without its last character the text is not there.
+                foundCut =
+                    cutSearch.add(std::string_view(bytes)
+                                      .substr(0, before + phrase.size() - 1)
+                                      .substr(std::min(at, before + phrase.size() - 1), blockSize));
+            }
+            EXPECT_TRUE(found);
+            EXPECT_FALSE(foundCut);
+        }
     }
 }
 
@@ -182,7 +204,7 @@ TEST(DifferentialTest, StreamStopsAtTheFirstNulByte) {
         bytes += testing::randomListing(rng, 10);
         const Scanned expected = literalScan(listingFromFileBytes(bytes));
         for (const size_t blockSize : {1, 13, 4096}) {
-            const Scanned stream = streamed(bytes, blockSize, blockSize);
+            const Scanned stream = streamed(bytes, blockSize);
             ASSERT_EQ(stream.table, expected.table) << "blocks of " << blockSize;
             ASSERT_EQ(stream.log, expected.log) << "blocks of " << blockSize;
         }

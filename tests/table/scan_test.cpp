@@ -82,7 +82,8 @@ TEST(ScanTest, SectionsAndRows) {
         {"empty listing", {}, {}, {}},
         {"nothing recognised", {"a", " see model M(o)", "Model selection criteria"}, {}, {}},
         {"model-selection section", section, sectionTable, {"Model selection found"}},
-        {"marker with text around it", {"x Model selection criteria. y"},
+        {"marker with text around it",
+         {"x Model selection criteria. y"},
          {separator, "x Model selection criteria. y", "", "", "", "", "", separator, header},
          {"Model selection found"}},
         {"marker on the fifth line from the end",
@@ -91,9 +92,13 @@ TEST(ScanTest, SectionsAndRows) {
          {"Model selection found"}},
         {"lower-case marker", {"model selection criteria."}, {}, {}},
         {"estimate block", block, {header, rowT}, {"M(t) of the guide found"}},
-        {"section then block: one header row", section + block, sectionTable + Lines{rowT},
+        {"section then block: one header row",
+         section + block,
+         sectionTable + Lines{rowT},
          {"Model selection found", "M(t) of the guide found"}},
-        {"repeated label writes one row", block + block, {header, rowT},
+        {"repeated label writes one row",
+         block + block,
+         {header, rowT},
          {"M(t) of the guide found"}},
         {"label back after another is written again",
          block + Lines{" See model M(o)", estimate} + block,
@@ -107,7 +112,8 @@ TEST(ScanTest, SectionsAndRows) {
          {header, " Population estimate is 7 with standard error 1\tis \t7  1\t\t\t\t"},
          {" Population estimate is 7 with standard error 1 found"}},
         {"empty N stops the search", {seeT, " Population estimate is 118", estimate}, {header}, {}},
-        {"interval lines beyond the end are empty", {seeT, estimate, "", confidence},
+        {"interval lines beyond the end are empty",
+         {seeT, estimate, "", confidence},
          {header, "M(t) of the guide\t118 \t6.2841\t105 \t140\t\t"},
          {"M(t) of the guide found"}},
         {"two See lines share the next estimate",
@@ -152,8 +158,8 @@ TEST(ScanTest, LinesAreReadCutToTheLineListLimit) {
     // The marker line is copied cut.
     const Text longMarker = "Model selection criteria." + std::string(5000, 'x');
     expectScan(joined({longMarker}), "",
-               joined({separator, longMarker.substr(0, maxLineLength), "", "", "", "", "", separator,
-                       header}),
+               joined({separator, longMarker.substr(0, maxLineLength), "", "", "", "", "",
+                       separator, header}),
                "Model selection found\r\n");
 }
 

@@ -22,8 +22,7 @@ TEST(SplitsTest, ModelSplitPutsATabBeforeEveryExaminedM) {
         {"M at position 2 unexamined", "xMxx", "xMxx"},
         {"three characters unchanged", "aMb", "aMb"},
         {"empty", "", ""},
-        {"models line",
-         " Model          M(o)   M(h)   M(b)  M(bh)",
+        {"models line", " Model          M(o)   M(h)   M(b)  M(bh)",
          " Model          \tM(o)   \tM(h)   \tM(b)  \tM(bh)"},
     };
     for (const SplitCase& c : cases) {

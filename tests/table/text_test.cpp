@@ -34,8 +34,9 @@ TEST(TextTest, FindGivesOneBasedPositionOrZero) {
     }
 }
 
-// find tests eight positions at a time: every offset of a match, and bytes next to a zero or
-// one byte that such a test can mistake, must still give the first match.
+// find tests many positions at a time, the last ones overlapping those before: every offset of
+// a match, in texts shorter and longer than such a group, and bytes next to a zero or one byte
+// that a word-wide test can mistake, must still give the first match.
 TEST(TextTest, FindAgreesWithAPlainSearch) {
     std::mt19937 rng(4096);
     const std::string alphabet("ab \0\x01\x80\xff", 7);
@@ -45,11 +46,11 @@ TEST(TextTest, FindAgreesWithAPlainSearch) {
         return text;
     };
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = randomText(rng() % 40);
+        const std::string text = randomText(rng() % 80);
         std::string pattern = randomText(1 + rng() % 4);
         if (round % 2 == 0 && !text.empty()) {
             const size_t at = rng() % text.size();
-            pattern = text.substr(at, 1 + rng() % 6);
+            pattern = text.substr(at, 1 + rng() % (round % 3 == 0 ? 30 : 6));
         }
         const size_t at = std::string_view(text).find(pattern);
         const int expected = at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
@@ -66,10 +67,10 @@ TEST(TextTest, SubstringClampsAndEmptiesAtTheEdges) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"middle", 2, 3, "bcd"},       {"count past the end stops there", 4, 99, "de"},
-        {"p = 0", 0, 2, ""},           {"p negative", -1, 2, ""},
-        {"p past the end", 6, 1, ""},  {"p at the last character", 5, 1, "e"},
-        {"n = 0", 2, 0, ""},           {"n negative", 2, -1, ""},
+        {"middle", 2, 3, "bcd"},      {"count past the end stops there", 4, 99, "de"},
+        {"p = 0", 0, 2, ""},          {"p negative", -1, 2, ""},
+        {"p past the end", 6, 1, ""}, {"p at the last character", 5, 1, "e"},
+        {"n = 0", 2, 0, ""},          {"n negative", 2, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,9 +113,12 @@ TEST(TextTest, InsertAtClampsThePosition) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"middle", "\t", 2, "a\tbc"},     {"front", "\t", 1, "\tabc"},
-        {"p < 1 counts as 1", "x", -5, "xabc"}, {"append", "x", 4, "abcx"},
-        {"p past the end appends", "x", 99, "abcx"}, {"empty piece", "", 2, "abc"},
+        {"middle", "\t", 2, "a\tbc"},
+        {"front", "\t", 1, "\tabc"},
+        {"p < 1 counts as 1", "x", -5, "xabc"},
+        {"append", "x", 4, "abcx"},
+        {"p past the end appends", "x", 99, "abcx"},
+        {"empty piece", "", 2, "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
