@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "literal_scan.h"
+#include "streamed_scan.h"
 #include "table/convert.h"
 #include "table/line_ends.h"
 #include "table/scan.h"
@@ -97,21 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // It reads a file a block at a time: blocks of a size the first byte chooses, and of a third
     // of the bytes, each also with the scan told whenever no estimate line follows, as the
     // converter tells it after reading a file ahead.
-    const size_t lastPhrase = cutAtNul(bytes).rfind("opulation estimate is");
     for (const size_t blockSize :
          {size_t{1} + (size > 0 ? data[0] % 61 : 0), size_t{1} + size / 3}) {
         for (const bool lookingAhead : {false, true}) {
             TextLineList table, log;
-            StreamingScan scan(table, log);
-            for (size_t at = 0; at < bytes.size() && !scan.ended(); at += blockSize) {
-                scan.add(bytes.substr(at, blockSize));
-                const size_t added = std::min(bytes.size(), at + blockSize);
-                if (lookingAhead && (lastPhrase == std::string_view::npos ||
-                                     lastPhrase + StreamingScan::searchOverlap < added)) {
-                    scan.noEstimateLineAfter();
-                }
-            }
-            scan.finish();
+            scanInBlocks(bytes, blockSize, lookingAhead, table, log);
             expectEqual(lookingAhead ? "table of the blocks, looking ahead" : "table of the blocks",
                         fastTable.text(), table.text());
             expectEqual(lookingAhead ? "log of the blocks, looking ahead" : "log of the blocks",

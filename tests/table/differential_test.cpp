@@ -8,6 +8,7 @@
 
 #include "listing_generator.h"
 #include "literal_scan.h"
+#include "streamed_scan.h"
 #include "table/line_ends.h"
 #include "table/scan.h"
 
@@ -25,22 +26,11 @@ Scanned literalScan(const std::string& listing, const std::string& tableBefore =
     return {table.text(), log.text()};
 }
 
-// The streaming scan given `bytes` in blocks of `blockSize` bytes. With `lookingAhead`, after
-// each block it is told, as the converter tells it, whenever no estimate line follows.
+// The streaming scan given `bytes` in blocks of `blockSize` bytes, looking ahead or not.
 Scanned streamed(std::string_view bytes, size_t blockSize, const std::string& tableBefore = "",
                  bool lookingAhead = false) {
     TextLineList table(tableBefore), log;
-    StreamingScan scan(table, log);
-    const size_t lastPhrase = bytes.rfind("opulation estimate is");
-    for (size_t at = 0; at < bytes.size(); at += blockSize) {
-        scan.add(bytes.substr(at, blockSize));
-        const size_t added = std::min(bytes.size(), at + blockSize);
-        if (lookingAhead && (lastPhrase == std::string_view::npos ||
-                             lastPhrase + StreamingScan::searchOverlap < added)) {
-            scan.noEstimateLineAfter();
-        }
-    }
-    scan.finish();
+    scanInBlocks(bytes, blockSize, lookingAhead, table, log);
     return {table.text(), log.text()};
 }
 
