@@ -93,6 +93,25 @@ void appendRun(std::string& out, std::mt19937& rng, int run, Shape shape) {
     }
 }
 
+// Writes at least `bytes` bytes to `file`, made by `appendPiece(text, index)` for index 0, 1, ...
+// and written a megabyte at a time, so that a listing of any size needs little memory.
+template <typename AppendPiece>
+bool writeListing(const std::filesystem::path& file, size_t bytes, AppendPiece appendPiece) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::string block;
+    size_t written = 0;
+    for (int index = 0; written + block.size() < bytes; ++index) {
+        appendPiece(block, index);
+        if (block.size() >= (size_t{1} << 20)) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            written += block.size();
+            block.clear();
+        }
+    }
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 std::string realisticListing(size_t bytes, Shape shape) {
@@ -104,20 +123,10 @@ std::string realisticListing(size_t bytes, Shape shape) {
 }
 
 bool writeRealisticListing(const std::filesystem::path& file, size_t bytes, Shape shape) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
     std::mt19937 rng(1988);
-    std::string block;
-    size_t written = 0;
-    for (int run = 1; written + block.size() < bytes; ++run) {
-        appendRun(block, rng, run, shape);
-        if (block.size() >= (size_t{1} << 20)) {
-            out.write(block.data(), static_cast<std::streamsize>(block.size()));
-            written += block.size();
-            block.clear();
-        }
-    }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    return static_cast<bool>(out.flush());
+    return writeListing(file, bytes, [&](std::string& block, int index) {
+        appendRun(block, rng, index + 1, shape);
+    });
 }
 
 std::string pathologicalListing(int lines) {
@@ -127,19 +136,9 @@ std::string pathologicalListing(int lines) {
 }
 
 bool writePathologicalListing(const std::filesystem::path& file, size_t bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    std::string block;
-    size_t written = 0;
-    for (int i = 0; written + block.size() < bytes; ++i) {
-        block += format(" See model M(%d) for details.\r\n", i);
-        if (block.size() >= (size_t{1} << 20)) {
-            out.write(block.data(), static_cast<std::streamsize>(block.size()));
-            written += block.size();
-            block.clear();
-        }
-    }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    return static_cast<bool>(out.flush());
+    return writeListing(file, bytes, [](std::string& block, int index) {
+        block += format(" See model M(%d) for details.\r\n", index);
+    });
 }
 
 size_t estimateRows(std::string_view listing) {
