@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the table builder alone, on listings already in memory: MB/s and the time per
-// row of the table, for the realistic, the dense and the pathological listing.
+// row of the table, for the realistic, the dense, the whole-runs and the pathological listing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +24,12 @@ const std::string& realistic() {
 
 const std::string& dense() {
     static const std::string listing = brisel::bench::realisticListing(100u << 20, Shape::dense);
+    return listing;
+}
+
+const std::string& wholeRuns() {
+    static const std::string listing =
+        brisel::bench::realisticListing(100u << 20, Shape::wholeRuns);
     return listing;
 }
 
@@ -82,9 +88,11 @@ void streamListing(benchmark::State& state, const std::string& listing) {
 
 void BM_ScanRealistic(benchmark::State& state) { scanListing(state, realistic()); }
 void BM_ScanDense(benchmark::State& state) { scanListing(state, dense()); }
+void BM_ScanWholeRuns(benchmark::State& state) { scanListing(state, wholeRuns()); }
 void BM_ScanPathological(benchmark::State& state) { scanListing(state, pathological()); }
 void BM_StreamRealistic(benchmark::State& state) { streamListing(state, realistic()); }
 void BM_StreamDense(benchmark::State& state) { streamListing(state, dense()); }
+void BM_StreamWholeRuns(benchmark::State& state) { streamListing(state, wholeRuns()); }
 void BM_StreamPathological(benchmark::State& state) { streamListing(state, pathological()); }
 
 void BM_LoadLineEnds(benchmark::State& state) {
@@ -120,6 +128,11 @@ BENCHMARK(BM_ScanDense)
     ->MinTime(0.5)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ScanWholeRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ScanPathological)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
@@ -131,6 +144,11 @@ BENCHMARK(BM_StreamRealistic)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_StreamDense)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StreamWholeRuns)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(5)
