@@ -97,8 +97,13 @@ size_t estimatePhraseFrom(std::string_view text, size_t from) {
 // since, which the scan does only while some entry waits for such a line.
 class ScanCore {
 public:
-    ScanCore(LineList& table, LineList& log)
-        : m_table(table), m_log(log), m_tableHasLines(table.count() > 0) {}
+    // A scan of a whole listing, or with `after` of the part after that cut, above which the
+    // header row has been written.
+    ScanCore(LineList& table, LineList& log, const Cut* after = nullptr)
+        : m_table(table),
+          m_log(log),
+          m_tableHasLines(after != nullptr || table.count() > 0),
+          m_previousLabel(after != nullptr ? after->previousLabel : Text()) {}
 
     // Scans `lines`: the next whole lines of the listing, each ending with its line break but the
     // last, which may end where `lines` ends. With `last`, no lines follow and the scan ends.
@@ -587,8 +592,10 @@ void scan(std::string_view listing, LineList& table, LineList& log) {
     ScanCore(table, log).scanLines(listing, true);
 }
 
-StreamingScan::StreamingScan(LineList& table, LineList& log)
-    : m_core(std::make_unique<ScanCore>(table, log)), m_kept(maxLineLength + 1) {}
+StreamingScan::StreamingScan(LineList& table, LineList& log, const Cut* after, Nul nul)
+    : m_core(std::make_unique<ScanCore>(table, log, after)),
+      m_kept(maxLineLength + 1),
+      m_nulEndsListing(nul == Nul::endsListing) {}
 
 StreamingScan::~StreamingScan() = default;
 
@@ -596,7 +603,8 @@ void StreamingScan::add(std::string_view block) {
     assert(!m_finished);
     if (m_ended || block.empty()) return;
     // Loading stops at the first NUL byte.
-    if (const void* nul = std::memchr(block.data(), '\0', block.size())) {
+    if (const void* nul = m_nulEndsListing ? std::memchr(block.data(), '\0', block.size())
+                                           : nullptr) {
         block = block.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - block.data()));
         m_ended = true;
         if (block.empty()) return;
