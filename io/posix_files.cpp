@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -252,6 +253,9 @@ struct InputFile::State {
     // name must still lead to it.
     void checkWhole() const {
         if (delivered < *size) throw FileError(Kind::changedWhileReading, changedReason);
+        checkName();
+    }
+    void checkName() const {
         struct stat named {};
         if (::stat(path.c_str(), &named) == 0 &&
             (named.st_dev != device || named.st_ino != inode)) {
@@ -310,6 +314,33 @@ std::size_t InputFile::read(std::span<char> buffer) {
 }
 
 std::optional<std::uint64_t> InputFile::size() const { return m_state->size; }
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::span<char> buffer) const {
+    if (!m_state->size) fail(Kind::cannotRead, ESPIPE);
+    const std::uint64_t size = *m_state->size;
+    if (offset >= size) return 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t count = ::pread(m_state->file.get(), buffer.data() + got, wanted - got,
+                                      static_cast<off_t>(offset + got));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) fail(Kind::cannotRead, errno);
+        if (count == 0) throw FileError(Kind::changedWhileReading, changedReason);
+        got += static_cast<std::size_t>(count);
+    }
+    return got;
+}
+
+void InputFile::checkUnchanged() const {
+    if (!m_state->size) return;
+    struct stat status {};
+    if (::fstat(m_state->file.get(), &status) != 0) fail(Kind::cannotRead, errno);
+    if (static_cast<std::uint64_t>(status.st_size) < *m_state->size) {
+        throw FileError(Kind::changedWhileReading, changedReason);
+    }
+    m_state->checkName();
+}
 
 void InputFile::rewind() {
     if (!m_state->size) fail(Kind::cannotRead, ESPIPE);
