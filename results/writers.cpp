@@ -50,34 +50,6 @@ constexpr std::size_t widthLimit = 80;
 // give the same bytes.
 constexpr std::time_t fixedCreationTime = 946684800;
 
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// The character of one Windows-1252 byte. A NUL byte, which no reader takes inside a cell,
-// becomes the replacement character.
-char32_t windows1252Char(char byte) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code == 0) return 0xFFFD;
-    return table::unicodeOfWindows1252(code);
-}
-
-std::string utf8FromWindows1252(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char byte : text) appendUtf8(out, windows1252Char(byte));
-    return out;
-}
-
 bool isValidUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -117,7 +89,7 @@ bool isValidUtf8(std::string_view text) {
 // The Listing column names a file: its name is kept when it is UTF-8 already, as file names
 // usually are, and taken as Windows-1252 otherwise.
 std::string listingText(std::string_view name) {
-    return isValidUtf8(name) ? std::string(name) : utf8FromWindows1252(name);
+    return isValidUtf8(name) ? std::string(name) : table::utf8OfWindows1252(name);
 }
 
 bool isHexDigit(char c) {
@@ -135,7 +107,7 @@ bool looksEscaped(std::string_view text, std::size_t at) {
 // itself ("_x005F_") so that a reader shows the text as it stands, cut to the characters a cell
 // holds.
 std::string workbookText(std::string_view text, bool windows1252) {
-    const std::string utf8 = windows1252 ? utf8FromWindows1252(text) : std::string(text);
+    const std::string utf8 = windows1252 ? table::utf8OfWindows1252(text) : std::string(text);
     std::string out;
     std::size_t characters = 0;
     std::size_t at = 0;
@@ -536,7 +508,7 @@ std::string csvBytes(const std::vector<NamedResults>& runs) {
                     out += cell.text;
                     break;
                 case Cell::Kind::text:
-                    appendCsvField(out, cell.windows1252 ? utf8FromWindows1252(cell.text)
+                    appendCsvField(out, cell.windows1252 ? table::utf8OfWindows1252(cell.text)
                                                          : std::string(cell.text));
                     break;
                 case Cell::Kind::boolean:
