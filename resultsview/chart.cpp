@@ -261,6 +261,7 @@ std::vector<Chart> chartsOf(const results::Results& results) {
 Picture pictureOf(std::span<const Chart> charts) {
     Picture picture;
     std::int64_t height = Layout::titlePixels + Layout::legendPixels;
+    std::int64_t smallest = height;
     bool estimate = false, appropriate = false, confidence = false, likelihood = false;
     bool animalsCaptured = false;
     for (std::size_t index = 0; index < charts.size(); ++index) {
@@ -276,9 +277,13 @@ Picture pictureOf(std::span<const Chart> charts) {
                                ? static_cast<int>(std::min<std::size_t>(rows, INT_MAX / 64)) *
                                      Layout::rowPixels(rows)
                                : Layout::notePixels;
-        if (!panel.heading.empty()) height += Layout::headingPixels;
-        if (chart.animalsCaptured) height += Layout::animalsCapturedLabelPixels;
-        height += Layout::axisPixels + panel.plotPixels;
+        std::int64_t around = Layout::axisPixels;
+        if (!panel.heading.empty()) around += Layout::headingPixels;
+        if (chart.animalsCaptured) around += Layout::animalsCapturedLabelPixels;
+        height += around + panel.plotPixels;
+        smallest += around + (chart.note.empty()
+                                  ? static_cast<std::int64_t>(rows) * Layout::compactRowPixels
+                                  : Layout::notePixels);
         for (const Row& row : chart.rows) {
             estimate = estimate || (row.point && !row.appropriate);
             appropriate = appropriate || (row.point && row.appropriate);
@@ -298,6 +303,7 @@ Picture pictureOf(std::span<const Chart> charts) {
         picture.legend.push_back({Mark::animalsCaptured, "M(t+1), animals captured"});
     }
     picture.height = static_cast<int>(std::min<std::int64_t>(height, INT_MAX));
+    picture.smallestHeight = static_cast<int>(std::min<std::int64_t>(smallest, INT_MAX));
     return picture;
 }
 

@@ -175,6 +175,9 @@ struct Picture {
     std::vector<LegendEntry> legend;  ///< each mark that some panel shows, once
     int width = Layout::width;
     int height = 0;  ///< all of it, in pixels at 96 per inch
+    /// The least height at which every row stays readable, its rows compact: a view on screen
+    /// that is lower scrolls.
+    int smallestHeight = 0;
     /// Whether it is small enough for a PNG picture.
     bool fitsPng() const { return height <= Layout::tallestPng; }
 };

@@ -347,6 +347,9 @@ TEST(ChartTest, PictureSizesAndThePngLimit) {
         const std::vector<Chart> charts = rowsOfCount(c.rows);
         const Picture picture = pictureOf(charts);
         EXPECT_EQ(picture.panels[0].plotPixels, static_cast<int>(c.rows) * c.rowPixels);
+        // On screen, rows are never lower than compact ones.
+        EXPECT_EQ(picture.height - picture.smallestHeight,
+                  static_cast<int>(c.rows) * (c.rowPixels - Layout::compactRowPixels));
         EXPECT_EQ(picture.fitsPng(), c.fitsPng);
         EXPECT_EQ(picture.width, Layout::width);
         // Every mark, and a plain N once there is more than the appropriate row.
