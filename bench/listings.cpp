@@ -167,8 +167,8 @@ void appendWholeRun(std::string& out, std::mt19937& rng, int run) {
         {"with variable probability of capture by time.",
          " See model M(t) of the Monograph for details.", " Population", true},
         {"under model M(th), estimator of Chao, Lee and Jeng.",
-         " See model M(th) of Chao, Lee and Jeng (1992) for details.",
-         " Bias-corrected population", true},
+         " See model M(th) of Chao, Lee and Jeng (1992) for details.", " Bias-corrected population",
+         true},
         {"under model M(tb), estimator of Lee and Chao.",
          " See model M(tb) of Lee and Chao (1994) for details.", " Population", true},
         {"under model M(tbh), estimator of Lee and Chao.",
@@ -199,8 +199,8 @@ void appendWholeRun(std::string& out, std::mt19937& rng, int run) {
             continue;
         }
         const int estimate = caught + animals(rng) / 4;
-        out += format("%s estimate is %6d with standard error %11.4f\r\n\r\n", block.kind,
-                      estimate, unit(rng) * 90.0);
+        out += format("%s estimate is %6d with standard error %11.4f\r\n\r\n", block.kind, estimate,
+                      unit(rng) * 90.0);
         out += format(" Approximate 95 percent confidence interval %5d to %5d\r\n\r\n",
                       estimate - 30, estimate + 60);
         if (block.likelihood) {

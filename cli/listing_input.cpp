@@ -84,16 +84,17 @@ private:
 
 }  // namespace
 
-void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log) {
+void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
+                 const table::RowFactsSink& facts) {
     if (const std::optional<std::uint64_t> size = listing.size()) {
         FileBytes bytes(listing, *size);
-        table::scanFileInPieces(bytes, table, log);
+        table::scanFileInPieces(bytes, table, log, facts);
         listing.checkUnchanged();
         return;
     }
     // Standard input and pipes cannot be read twice: rows that wait for an estimate line are
     // held to the end.
-    table::StreamingScan scan(table, log);
+    table::StreamingScan scan(table, log, facts);
     std::vector<char> block(blockSize);
     // Past a NUL byte nothing counts, so the rest of the listing is not read.
     while (!scan.ended()) {

@@ -11,6 +11,7 @@
 #include "files.h"
 #include "io/files.h"
 #include "table/line_list.h"
+#include "table/scan.h"
 
 namespace brisel::cli {
 
@@ -39,6 +40,9 @@ public:
     /// Throws FileError "cannot read NAME: the file changed while it was read" when a listing
     /// file read with `readAt` has become shorter or was replaced.
     void checkUnchanged() const;
+    /// False for standard input, a pipe (also a process substitution such as <(zcat x.gz)) or a
+    /// device: what has no file name of its own to name the listing by.
+    bool isFile() const { return m_file.size().has_value(); }
 
 private:
     ListingInput(std::string name, io::InputFile file);
@@ -50,8 +54,10 @@ private:
 /// Scans the whole of `listing` into `table` and `log`, block by block in buffers of fixed size;
 /// both grow, in order, as rows are found. A listing file is scanned in pieces on several
 /// threads at once, and when many rows wait for an estimate line it is read ahead for one: if
-/// none follows, the waiting rows are dropped at once instead of being held to the end. Throws
-/// FileError when the listing cannot be read to its end.
-void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log);
+/// none follows, the waiting rows are dropped at once instead of being held to the end. `facts`,
+/// when given, is told of each estimate row. Throws FileError when the listing cannot be read to
+/// its end.
+void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
+                 const table::RowFactsSink& facts = {});
 
 }  // namespace brisel::cli

@@ -319,7 +319,8 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::span<char> buffer) cons
     if (!m_state->size) fail(Kind::cannotRead, ESPIPE);
     const std::uint64_t size = *m_state->size;
     if (offset >= size) return 0;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
     std::size_t got = 0;
     while (got < wanted) {
         const ssize_t count = ::pread(m_state->file.get(), buffer.data() + got, wanted - got,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cuts.h"
 
+#include <algorithm>
+
 #include "estimate.h"
 #include "line_list.h"
 #include "line_search.h"
@@ -43,6 +45,7 @@ public:
     }
 
     std::string_view window() const { return m_window; }
+    bool startsListing() const { return m_startsListing; }
 
 private:
     std::string_view m_window;
@@ -58,8 +61,25 @@ bool startsNothing(std::string_view line) {
     return isShort(line) && !holdsMarker(line) && find(line, "See ") == 0;
 }
 
+// M(t+1) of the last statement of it on a line above `end`, as the scan reads it there: empty when
+// there is none, nothing when one may stand above the window.
+std::optional<Text> animalsCapturedAbove(const WindowLines& lines, size_t end) {
+    const std::string_view window = lines.window();
+    while (true) {
+        const size_t at = window.substr(0, end).rfind(animalsCapturedStatement);
+        if (at == none) return lines.startsListing() ? std::optional<Text>(Text()) : std::nullopt;
+        const size_t start = lines.startOf(at);
+        if (start == none) return std::nullopt;
+        const size_t lineEnd = detail::breakAtOrAfter(window, start);
+        const std::string_view line =
+            window.substr(start, std::min(lineEnd - start, static_cast<size_t>(maxLineLength)));
+        if (const auto number = animalsCapturedText(line)) return Text(*number);
+        end = start;
+    }
+}
+
 // The cut below the estimate line [start, end), if there is one there.
-std::optional<Cut> cutBelow(const WindowLines& lines, size_t start, size_t end) {
+std::optional<Cut> cutBelow(const WindowLines& lines, size_t start, size_t end, bool withRowFacts) {
     const std::string_view estimateLine = lines.text(start, end);
     if (!startsNothing(estimateLine)) return std::nullopt;
     const auto estimateText = estimateLineText(estimateLine);
@@ -67,13 +87,21 @@ std::optional<Cut> cutBelow(const WindowLines& lines, size_t start, size_t end) 
 
     // The interval lines two and four below, and the lines between, belong to the same rows.
     size_t next = lines.nextAfter(end);
+    std::string_view lineAbove;
     for (int below = 1; below <= 4; ++below) {
         if (next == none) return std::nullopt;
         const size_t lineEnd = lines.endOf(next);
-        if (lineEnd == none || !startsNothing(lines.text(next, lineEnd))) return std::nullopt;
+        if (lineEnd == none) return std::nullopt;
+        lineAbove = lines.text(next, lineEnd);
+        if (!startsNothing(lineAbove)) return std::nullopt;
         next = lines.nextAfter(lineEnd);
     }
     if (next == none) return std::nullopt;
+    std::optional<Text> animalsCaptured;
+    if (withRowFacts) {
+        animalsCaptured = animalsCapturedAbove(lines, next);
+        if (!animalsCaptured) return std::nullopt;
+    }
 
     // Up to the last "See " line above: no marker (the two lines just above the estimate line are
     // among the seven that a marker above them would copy) and no other estimate line.
@@ -87,13 +115,14 @@ std::optional<Cut> cutBelow(const WindowLines& lines, size_t start, size_t end) 
         if (!isShort(line) || holdsMarker(line) || estimateLineText(line)) return std::nullopt;
         if (find(line, "See ") == 0) continue;
         if (above < 3 || !startsEstimateBlock(line)) return std::nullopt;
-        return Cut{next, modelLabel(line)};
+        return Cut{next, modelLabel(line), Text(lineAbove), animalsCaptured.value_or(Text())};
     }
 }
 
 }  // namespace
 
-std::optional<Cut> findCut(std::string_view window, size_t from, size_t until, bool startsListing) {
+std::optional<Cut> findCut(std::string_view window, size_t from, size_t until, bool startsListing,
+                           bool withRowFacts) {
     const WindowLines lines(window, startsListing);
     constexpr std::string_view phrase = "opulation estimate is";
     size_t searchFrom = from;
@@ -106,7 +135,7 @@ std::optional<Cut> findCut(std::string_view window, size_t from, size_t until, b
         const size_t start = lines.startOf(at);
         if (start != none && start >= until) return std::nullopt;
         if (start != none && start >= from) {
-            if (auto cut = cutBelow(lines, start, end)) return cut;
+            if (auto cut = cutBelow(lines, start, end, withRowFacts)) return cut;
         }
         searchFrom = end;
     }

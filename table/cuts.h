@@ -22,6 +22,11 @@ struct Cut {
     size_t offset = 0;
     /// The model label of the last row written above the cut.
     Text previousLabel;
+    /// The line just above the cut, as lines are read.
+    Text lineAbove;
+    /// M(t+1) as the last "Number of animals captured" line above the cut states it, empty when
+    /// none does; looked for only for a cut that rows' facts are asked for.
+    Text animalsCaptured;
 };
 
 /// How far above an estimate line a cut looks for its "See " line, in bytes.
@@ -31,8 +36,9 @@ inline constexpr size_t cutLookBack = size_t{16} << 10;
 /// stretch of a listing whose lines break at CR LF, lone CR or lone LF; the offset is within
 /// `window`. Only lines that lie wholly within `window` are looked at, and none that is as long as
 /// the lines that are read or longer; the first line counts as whole when `startsListing`. The
-/// same bytes around a place always give the same answer there, whatever the window's edges, as
-/// long as it holds `cutLookBack` bytes above the estimate line and the five lines from it on.
-std::optional<Cut> findCut(std::string_view window, size_t from, size_t until, bool startsListing);
+/// "See " line is looked for up to `cutLookBack` bytes above the estimate line; with
+/// `withRowFacts`, a cut also needs its M(t+1) to be known within `window`.
+std::optional<Cut> findCut(std::string_view window, size_t from, size_t until, bool startsListing,
+                           bool withRowFacts = false);
 
 }  // namespace brisel::table

@@ -2,6 +2,7 @@
 #include "pieces.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -32,20 +33,29 @@ constexpr size_t firstWaitingLimit = size_t{1} << 20;
 // Thrown into a piece's scan to end it: another piece failed, or the listing ended before it.
 struct PieceDropped {};
 
-// The lines a piece writes, kept until it is its turn, each followed by CR LF.
+// What a piece writes, kept until it is its turn: lines each followed by CR LF, and the facts of
+// its rows, their three texts one after the other.
 struct PieceOutput {
     std::string table;
     int tableLines = 0;
     std::string log;
     int logLines = 0;
+    std::string facts;
+    std::vector<std::array<size_t, 3>> factSizes;
     // The size at which the piece next asks whether it may pass its lines on.
     size_t nextHandOver = handOverSize;
 
-    size_t size() const { return table.size() + log.size(); }
+    size_t size() const { return table.size() + log.size() + facts.size(); }
+    void keep(const RowFacts& row) {
+        facts.append(row.row).append(row.model).append(row.animalsCaptured);
+        factSizes.push_back({row.row.size(), row.model.size(), row.animalsCaptured.size()});
+    }
     void clear() {
         table.clear();
         log.clear();
         tableLines = logLines = 0;
+        facts.clear();
+        factSizes.clear();
         nextHandOver = handOverSize;
     }
 };
@@ -70,8 +80,8 @@ private:
 // hold too many.
 class PieceRun {
 public:
-    PieceRun(ListingBytes& listing, LineList& table, LineList& log, const PieceSizes& sizes,
-             StreamingScan::Nul nul);
+    PieceRun(ListingBytes& listing, LineList& table, LineList& log, const RowFactsSink& facts,
+             const PieceSizes& sizes, StreamingScan::Nul nul);
     void run();
 
 private:
@@ -101,6 +111,7 @@ private:
     ListingBytes& m_listing;
     LineList& m_table;
     LineList& m_log;
+    const RowFactsSink& m_facts;
     PieceSizes m_sizes;
     const StreamingScan::Nul m_nul;
     const std::uint64_t m_size;
@@ -154,11 +165,12 @@ private:
     int m_linesBefore;
 };
 
-PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const PieceSizes& sizes,
-                   StreamingScan::Nul nul)
+PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const RowFactsSink& facts,
+                   const PieceSizes& sizes, StreamingScan::Nul nul)
     : m_listing(listing),
       m_table(table),
       m_log(log),
+      m_facts(facts),
       m_sizes(sizes),
       m_nul(nul),
       m_size(listing.size()),
@@ -226,9 +238,8 @@ void PieceRun::work() {
 
 std::optional<size_t> PieceRun::takeSplit() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] {
-        return m_failed || m_nextSplit >= m_end || m_pending < m_maxPending;
-    });
+    m_changed.wait(lock,
+                   [this] { return m_failed || m_nextSplit >= m_end || m_pending < m_maxPending; });
     if (m_failed || m_nextSplit >= m_end) return std::nullopt;
     ++m_pending;
     return m_nextSplit++;
@@ -261,8 +272,9 @@ std::optional<Cut> PieceRun::searchCut(size_t split, std::vector<char>& window) 
     window.resize(static_cast<size_t>(end - start));
     const std::string_view bytes = m_listing.read(start, window);
     const std::uint64_t until = std::min(end, splitAt + m_sizes.piece);
-    std::optional<Cut> cut = findCut(bytes, static_cast<size_t>(splitAt - start),
-                                     static_cast<size_t>(until - start), start == 0);
+    std::optional<Cut> cut =
+        findCut(bytes, static_cast<size_t>(splitAt - start), static_cast<size_t>(until - start),
+                start == 0, static_cast<bool>(m_facts));
     if (cut) cut->offset += static_cast<size_t>(start);
     return cut;
 }
@@ -274,7 +286,9 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
     const bool first = split == 0;
     PieceLines table(*this, split, output, true, first && m_tableHadLines ? 1 : 0);
     PieceLines log(*this, split, output, false, 0);
-    StreamingScan scan(table, log, first ? nullptr : &cut, m_nul);
+    RowFactsSink facts;
+    if (m_facts) facts = [&output](const RowFacts& row) { output.keep(row); };
+    StreamingScan scan(table, log, std::move(facts), first ? nullptr : &cut, m_nul);
     std::uint64_t at = cut.offset;
     // The piece ends at the first cut of a later split; until that is known, it goes on at least
     // to that split.
@@ -297,8 +311,8 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
         }
         checkStillWanted(split);
         const std::string_view block = m_listing.read(
-            at, std::span(buffer).first(static_cast<size_t>(
-                    std::min<std::uint64_t>(buffer.size(), limit - at))));
+            at, std::span(buffer).first(
+                    static_cast<size_t>(std::min<std::uint64_t>(buffer.size(), limit - at))));
         if (block.empty()) break;
         scan.add(block);
         at += block.size();
@@ -381,6 +395,12 @@ void PieceRun::handOver(size_t split, PieceOutput& output) {
 void PieceRun::passOn(PieceOutput& output) {
     m_table.appendLines(output.table, output.tableLines);
     m_log.appendLines(output.log, output.logLines);
+    std::string_view facts = output.facts;
+    for (const auto& [row, model, animalsCaptured] : output.factSizes) {
+        m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
+                         facts.substr(row + model, animalsCaptured)});
+        facts.remove_prefix(row + model + animalsCaptured);
+    }
     output.clear();
 }
 
@@ -399,14 +419,14 @@ std::unique_ptr<PieceOutput> PieceRun::newOutput() {
 }  // namespace
 
 void scanFileInPieces(ListingBytes& listing, LineList& table, LineList& log,
-                      const PieceSizes& sizes) {
-    PieceRun(listing, table, log, sizes, StreamingScan::Nul::endsListing).run();
+                      const RowFactsSink& facts, const PieceSizes& sizes) {
+    PieceRun(listing, table, log, facts, sizes, StreamingScan::Nul::endsListing).run();
 }
 
 void scanTextInPieces(std::string_view listing, LineList& table, LineList& log,
-                      const PieceSizes& sizes) {
+                      const RowFactsSink& facts, const PieceSizes& sizes) {
     TextBytes bytes(listing);
-    PieceRun(bytes, table, log, sizes, StreamingScan::Nul::isText).run();
+    PieceRun(bytes, table, log, facts, sizes, StreamingScan::Nul::isText).run();
 }
 
 }  // namespace brisel::table

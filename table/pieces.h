@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "line_list.h"
+#include "scan.h"
 
 namespace brisel::table {
 
@@ -38,14 +39,14 @@ struct PieceSizes {
 
 /// Scans the bytes of a listing file as StreamingScan does (up to the first NUL byte), in pieces
 /// cut only where no rule of the scan reaches across, several at once on a large listing. The
-/// table and the log get exactly what one scan gives them, in order, as the pieces are done;
-/// only the table and log of the next few pieces wait in memory. What the listing, the table or
-/// the log throw ends the scan and is thrown here.
+/// table, the log and `facts`, when given, get exactly what one scan gives them, in order, as the
+/// pieces are done; only what the next few pieces give waits in memory. What the listing, the
+/// table, the log or `facts` throw ends the scan and is thrown here.
 void scanFileInPieces(ListingBytes& listing, LineList& table, LineList& log,
-                      const PieceSizes& sizes = {});
+                      const RowFactsSink& facts = {}, const PieceSizes& sizes = {});
 
 /// The same for the text of a text area, as `scan` scans it (a NUL byte is a character there).
 void scanTextInPieces(std::string_view listing, LineList& table, LineList& log,
-                      const PieceSizes& sizes = {});
+                      const RowFactsSink& facts = {}, const PieceSizes& sizes = {});
 
 }  // namespace brisel::table

@@ -8,7 +8,7 @@
 namespace brisel::table::testing {
 namespace {
 
-constexpr std::array<std::string_view, 44> pieces = {
+constexpr std::array<std::string_view, 49> pieces = {
     " Model selection criteria.  Model selected has maximum value.",
     "Model selection criteria.",
     " model selection criteria.",
@@ -48,6 +48,11 @@ constexpr std::array<std::string_view, 44> pieces = {
     "",
     "",
     " Number of trapping occasions was 11",
+    " Number of animals captured, M(t+1), was   281",
+    " Number of animals captured, M(t+1), was\t50 of them",
+    " Number of animals captured, M(t+1)",
+    " Population estimation under model M(th), estimator of Chao, Lee and Jeng.",
+    " See Chao, Lee, and Jeng (1992) for details.",
     "\t\tM.M.M\t..",
     " caf\xe9 \xff\x80 See model \xe9t\xe9",
     "  Order         1       2       3       4       5",
@@ -81,12 +86,13 @@ std::string randomListing(std::mt19937& rng, int lineCount) {
 }
 
 std::string randomRuns(std::mt19937& rng, int parts) {
-    constexpr std::array<std::string_view, 6> seeLines = {
+    constexpr std::array<std::string_view, 7> seeLines = {
         " See model M(o) of the Monograph for details.",
         " See model M(h) of the Monograph for details.",
         " See model M(bh), the generalized removal model, of the Monograph for details.",
         " See Pollock and Otto (1983) for details.",
         " See model M(th) of Chao, Lee and Jeng (1992) for details.",
+        " See Chao, Lee, and Jeng (1992) for details.",
         " See this note. See model M(t)",
     };
     constexpr std::array<std::string_view, 5> estimateLines = {
@@ -128,7 +134,7 @@ std::string randomRuns(std::mt19937& rng, int parts) {
             std::vector<std::string> block = {
                 std::string(pick(seeLines)),
                 " Number of trapping occasions was 11",
-                " Number of animals captured, M(t+1), was   281",
+                " Number of animals captured, M(t+1), was   " + std::to_string(percent(rng)),
                 "",
                 std::string(percent(rng) < 85 ? estimateLines[0] : pick(estimateLines)),
                 "",
@@ -138,7 +144,8 @@ std::string randomRuns(std::mt19937& rng, int parts) {
                 "",
             };
             if (percent(rng) < 10) block.erase(block.begin() + 1 + percent(rng) % 9);
-            if (percent(rng) < 10) block[static_cast<size_t>(percent(rng)) % block.size()] = oddLine();
+            if (percent(rng) < 10)
+                block[static_cast<size_t>(percent(rng)) % block.size()] = oddLine();
             lines.insert(lines.end(), block.begin(), block.end());
         }
     }

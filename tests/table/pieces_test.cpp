@@ -28,13 +28,32 @@ using Nul = StreamingScan::Nul;
 struct Scanned {
     std::string table;
     std::string log;
+    std::vector<literal::RowFacts> facts;
     bool operator==(const Scanned&) const = default;
 };
 
 Scanned literalScan(const std::string& listing, const std::string& tableBefore = "") {
     TextLineList table(tableBefore), log;
-    literal::scan(TextLineList(listing), table, log);
-    return {table.text(), log.text()};
+    std::vector<literal::RowFacts> facts;
+    literal::scan(TextLineList(listing), table, log, facts);
+    return {table.text(), log.text(), facts};
+}
+
+// Facts as the scans give them, copied out of the views they hand over.
+RowFactsSink collect(std::vector<literal::RowFacts>& facts) {
+    return [&facts](const RowFacts& row) {
+        facts.push_back(
+            {std::string(row.row), std::string(row.model), std::string(row.animalsCaptured)});
+    };
+}
+
+// Whether rows' facts are asked for: cuts found without them do not know M(t+1).
+enum class Facts { unasked, asked };
+
+// What is compared: the facts only where they were asked for.
+Scanned withFacts(Scanned scanned, Facts facts) {
+    if (facts == Facts::unasked) scanned.facts.clear();
+    return scanned;
 }
 
 // The starts of the lines of `text`.
@@ -52,10 +71,11 @@ std::vector<size_t> lineStarts(std::string_view text) {
 }
 
 // Every cut that `findCut` gives when asked from each line of `listing` on.
-std::vector<Cut> cutsFromEveryLine(std::string_view listing) {
+std::vector<Cut> cutsFromEveryLine(std::string_view listing, Facts facts) {
     std::vector<Cut> cuts;
     for (const size_t from : lineStarts(listing)) {
-        std::optional<Cut> cut = findCut(listing, from, listing.size(), true);
+        std::optional<Cut> cut =
+            findCut(listing, from, listing.size(), true, facts == Facts::asked);
         if (cut && (cuts.empty() || cuts.back().offset != cut->offset)) {
             cuts.push_back(std::move(*cut));
         }
@@ -65,17 +85,19 @@ std::vector<Cut> cutsFromEveryLine(std::string_view listing) {
 
 // Scans `listing` as the pieces that `cuts` (in order) leave, each by a scan of its own that
 // starts from its cut, into one table and log.
-Scanned scanAtCuts(std::string_view listing, const std::vector<Cut>& cuts,
+Scanned scanAtCuts(std::string_view listing, const std::vector<Cut>& cuts, Facts asked,
                    const std::string& tableBefore = "") {
     TextLineList table(tableBefore), log;
+    std::vector<literal::RowFacts> facts;
     for (size_t k = 0; k <= cuts.size(); ++k) {
         const size_t begin = k == 0 ? 0 : cuts[k - 1].offset;
         const size_t end = k == cuts.size() ? listing.size() : cuts[k].offset;
-        StreamingScan scan(table, log, k == 0 ? nullptr : &cuts[k - 1], Nul::isText);
+        StreamingScan scan(table, log, asked == Facts::asked ? collect(facts) : RowFactsSink(),
+                           k == 0 ? nullptr : &cuts[k - 1], Nul::isText);
         scan.add(listing.substr(begin, end - begin));
         scan.finish();
     }
-    return {table.text(), log.text()};
+    return {table.text(), log.text(), facts};
 }
 
 // A file's bytes, read through a buffer as a file is.
@@ -99,16 +121,18 @@ private:
     std::atomic<std::uint64_t> m_furthest{0};
 };
 
-Scanned inPieces(const std::string& listing, const PieceSizes& sizes, Nul nul,
+Scanned inPieces(const std::string& listing, const PieceSizes& sizes, Nul nul, Facts asked,
                  const std::string& tableBefore = "") {
     TextLineList table(tableBefore), log;
+    std::vector<literal::RowFacts> facts;
+    const RowFactsSink sink = asked == Facts::asked ? collect(facts) : RowFactsSink();
     if (nul == Nul::isText) {
-        scanTextInPieces(listing, table, log, sizes);
+        scanTextInPieces(listing, table, log, sink, sizes);
     } else {
         FileBytes bytes(listing);
-        scanFileInPieces(bytes, table, log, sizes);
+        scanFileInPieces(bytes, table, log, sink, sizes);
     }
-    return {table.text(), log.text()};
+    return {table.text(), log.text(), facts};
 }
 
 TEST(Cuts, FoundOnlyWhereNoRuleReachesAcross) {
@@ -139,12 +163,11 @@ TEST(Cuts, FoundOnlyWhereNoRuleReachesAcross) {
          "M(t) of the guide", block.size()},
         {"the \"See \" line only two lines above its estimate line",
          see + filler + estimate + intervals + after, std::nullopt},
-        {"a \"See this\" line", " See this. See model M(t)\r\n" + filler + filler + estimate +
-                                    intervals + after,
+        {"a \"See this\" line",
+         " See this. See model M(t)\r\n" + filler + filler + estimate + intervals + after,
          std::nullopt},
-        {"an estimate line without a number", see + filler + filler +
-                                                  " Population estimate is 118\r\n" + intervals +
-                                                  after,
+        {"an estimate line without a number",
+         see + filler + filler + " Population estimate is 118\r\n" + intervals + after,
          std::nullopt},
         {"an estimate line between the block and the cut's",
          see + filler + estimate + filler + estimate + intervals + after, std::nullopt},
@@ -158,15 +181,14 @@ TEST(Cuts, FoundOnlyWhereNoRuleReachesAcross) {
              after,
          std::nullopt},
         {"a marker on the likelihood line",
-         see + filler + filler + estimate + "\r\n 95% confidence interval 1 to 2\r\n\r\n" +
-             marker + after,
+         see + filler + filler + estimate + "\r\n 95% confidence interval 1 to 2\r\n\r\n" + marker +
+             after,
          std::nullopt},
         {"nothing after the block", see + filler + filler + estimate + intervals, std::nullopt},
         {"a line longer than the lines read",
          see + std::string(5000, 'x') + "\r\n" + filler + estimate + intervals + after,
          std::nullopt},
-        {"no \"See \" line", filler + filler + filler + estimate + intervals + after,
-         std::nullopt},
+        {"no \"See \" line", filler + filler + filler + estimate + intervals + after, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +197,8 @@ TEST(Cuts, FoundOnlyWhereNoRuleReachesAcross) {
         if (!cut) continue;
         EXPECT_EQ(cut->previousLabel, *c.label);
         EXPECT_EQ(c.listing.substr(cut->offset), after);
-        EXPECT_EQ(scanAtCuts(c.listing, {*cut}), literalScan(c.listing));
+        EXPECT_EQ(scanAtCuts(c.listing, {*cut}, Facts::unasked),
+                  withFacts(literalScan(c.listing), Facts::unasked));
     }
     // A window that begins part-way down a line knows nothing of that line.
     const std::string listing = block + after;
@@ -194,14 +217,17 @@ TEST(Cuts, PiecesCutAtEveryLineGiveTheTableOfOnePass) {
         const std::string listing =
             round % 4 == 3 ? testing::randomListing(rng, 40) : testing::randomRuns(rng, 12);
         const std::string tableBefore = round % 5 == 0 ? "typed without a break" : "";
-        const Scanned expected = literalScan(listing, tableBefore);
-        const std::vector<Cut> cuts = cutsFromEveryLine(listing);
-        for (const Cut& cut : cuts) {
-            SCOPED_TRACE("cut at " + std::to_string(cut.offset));
-            ASSERT_EQ(scanAtCuts(listing, {cut}, tableBefore), expected);
+        for (const Facts facts : {Facts::unasked, Facts::asked}) {
+            SCOPED_TRACE(facts == Facts::asked ? "with facts" : "without facts");
+            const Scanned expected = withFacts(literalScan(listing, tableBefore), facts);
+            const std::vector<Cut> cuts = cutsFromEveryLine(listing, facts);
+            for (const Cut& cut : cuts) {
+                SCOPED_TRACE("cut at " + std::to_string(cut.offset));
+                ASSERT_EQ(scanAtCuts(listing, {cut}, facts, tableBefore), expected);
+            }
+            ASSERT_EQ(scanAtCuts(listing, cuts, facts, tableBefore), expected) << "cut everywhere";
+            cutsTried += cuts.size();
         }
-        ASSERT_EQ(scanAtCuts(listing, cuts, tableBefore), expected) << "cut everywhere";
-        cutsTried += cuts.size();
     }
     // The listings must offer the cuts that this test is about.
     EXPECT_GT(cutsTried, 1000u);
@@ -215,14 +241,14 @@ TEST(Cuts, SampleListingsCutAtEveryLine) {
         const std::string bytes{std::istreambuf_iterator<char>(file), {}};
         const std::string listing = listingFromFileBytes(bytes);
         const Scanned expected = literalScan(listing);
-        const std::vector<Cut> cuts = cutsFromEveryLine(listing);
+        const std::vector<Cut> cuts = cutsFromEveryLine(listing, Facts::asked);
         // A listing as the analysis prints it can be cut after every estimate block but the last.
         if (std::string_view(name) == "skinks-clean.txt") EXPECT_GE(cuts.size(), 7u);
         for (const Cut& cut : cuts) {
             SCOPED_TRACE("cut at " + std::to_string(cut.offset));
-            ASSERT_EQ(scanAtCuts(listing, {cut}), expected);
+            ASSERT_EQ(scanAtCuts(listing, {cut}, Facts::asked), expected);
         }
-        ASSERT_EQ(scanAtCuts(listing, cuts), expected) << "cut everywhere";
+        ASSERT_EQ(scanAtCuts(listing, cuts, Facts::asked), expected) << "cut everywhere";
     }
 }
 
@@ -244,8 +270,13 @@ TEST(Pieces, GiveTheTableOfOnePass) {
         SCOPED_TRACE("pieces of " + std::to_string(sizes.piece) + ", blocks of " +
                      std::to_string(sizes.block) + ", " + std::to_string(sizes.threads) +
                      " threads");
-        ASSERT_EQ(inPieces(listing, sizes, Nul::isText, tableBefore), expected) << "text";
-        ASSERT_EQ(inPieces(listing, sizes, Nul::endsListing, tableBefore), expected) << "file";
+        const Facts facts = round % 2 == 0 ? Facts::asked : Facts::unasked;
+        ASSERT_EQ(inPieces(listing, sizes, Nul::isText, facts, tableBefore),
+                  withFacts(expected, facts))
+            << "text";
+        ASSERT_EQ(inPieces(listing, sizes, Nul::endsListing, facts, tableBefore),
+                  withFacts(expected, facts))
+            << "file";
     }
 }
 
@@ -262,7 +293,7 @@ TEST(Pieces, FileEndsAtTheFirstNulByte) {
         PieceSizes sizes;
         sizes.piece = 1 + static_cast<size_t>(rng() % 300);
         sizes.threads = 1 + round % 3;
-        ASSERT_EQ(inPieces(bytes, sizes, Nul::endsListing), expected);
+        ASSERT_EQ(inPieces(bytes, sizes, Nul::endsListing, Facts::asked), expected);
     }
 }
 
@@ -279,10 +310,11 @@ TEST(Pieces, SeeLinesThatNeverReachAnEstimate) {
         sizes.piece = 64 << 10;
         sizes.threads = 2;
         TextLineList table, log;
-        scan(listing, table, log);
-        const Scanned expected{table.text(), log.text()};
-        EXPECT_EQ(inPieces(listing, sizes, Nul::isText), expected);
-        EXPECT_EQ(inPieces(listing, sizes, Nul::endsListing), expected);
+        std::vector<literal::RowFacts> facts;
+        scan(listing, table, log, collect(facts));
+        const Scanned expected{table.text(), log.text(), facts};
+        EXPECT_EQ(inPieces(listing, sizes, Nul::isText, Facts::asked), expected);
+        EXPECT_EQ(inPieces(listing, sizes, Nul::endsListing, Facts::asked), expected);
     }
 }
 
@@ -310,14 +342,14 @@ TEST(Pieces, AFailingTableEndsTheScan) {
     const Scanned whole = literalScan(listing);
     for (const int linesBeforeFailing : {0, 1, 50, 500}) {
         for (const unsigned threads : {1u, 2u, 4u}) {
-            SCOPED_TRACE(std::to_string(linesBeforeFailing) + " lines, " +
-                         std::to_string(threads) + " threads");
+            SCOPED_TRACE(std::to_string(linesBeforeFailing) + " lines, " + std::to_string(threads) +
+                         " threads");
             FailingTable table(linesBeforeFailing);
             TextLineList log;
             PieceSizes sizes;
             sizes.piece = 500;
             sizes.threads = threads;
-            EXPECT_THROW(scanTextInPieces(listing, table, log, sizes), std::runtime_error);
+            EXPECT_THROW(scanTextInPieces(listing, table, log, {}, sizes), std::runtime_error);
             EXPECT_TRUE(whole.table.starts_with(table.text()));
         }
     }
@@ -356,7 +388,7 @@ TEST(Pieces, ReadNoFurtherAheadThanAFewPieces) {
     PieceSizes sizes;
     sizes.piece = 128 << 10;
     sizes.threads = 3;
-    scanFileInPieces(bytes, table, log, sizes);
+    scanFileInPieces(bytes, table, log, {}, sizes);
     // Each thread's piece, one finished piece, and the reach of a cut's search beyond them.
     EXPECT_LE(table.readAtFirstLine(), (sizes.threads + 2) * sizes.piece + (256 << 10));
     EXPECT_EQ(table.count(), TextLineList(literalScan(listing).table).count());
