@@ -16,6 +16,7 @@
 
 #include "listing_generator.h"
 #include "literal_scan.h"
+#include "piece_scan.h"
 #include "table/cuts.h"
 #include "table/line_ends.h"
 #include "table/scan.h"
@@ -56,70 +57,14 @@ Scanned withFacts(Scanned scanned, Facts facts) {
     return scanned;
 }
 
-// The starts of the lines of `text`.
-std::vector<size_t> lineStarts(std::string_view text) {
-    std::vector<size_t> starts;
-    for (size_t at = 0; at < text.size();) {
-        starts.push_back(at);
-        while (at < text.size() && !isLineBreak(text[at])) ++at;
-        if (at < text.size() && text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-            ++at;
-        }
-        ++at;
-    }
-    return starts;
-}
-
-// Every cut that `findCut` gives when asked from each line of `listing` on.
-std::vector<Cut> cutsFromEveryLine(std::string_view listing, Facts facts) {
-    std::vector<Cut> cuts;
-    for (const size_t from : lineStarts(listing)) {
-        std::optional<Cut> cut =
-            findCut(listing, from, listing.size(), true, facts == Facts::asked);
-        if (cut && (cuts.empty() || cuts.back().offset != cut->offset)) {
-            cuts.push_back(std::move(*cut));
-        }
-    }
-    return cuts;
-}
-
-// Scans `listing` as the pieces that `cuts` (in order) leave, each by a scan of its own that
-// starts from its cut, into one table and log.
 Scanned scanAtCuts(std::string_view listing, const std::vector<Cut>& cuts, Facts asked,
                    const std::string& tableBefore = "") {
     TextLineList table(tableBefore), log;
     std::vector<literal::RowFacts> facts;
-    for (size_t k = 0; k <= cuts.size(); ++k) {
-        const size_t begin = k == 0 ? 0 : cuts[k - 1].offset;
-        const size_t end = k == cuts.size() ? listing.size() : cuts[k].offset;
-        StreamingScan scan(table, log, asked == Facts::asked ? collect(facts) : RowFactsSink(),
-                           k == 0 ? nullptr : &cuts[k - 1], Nul::isText);
-        scan.add(listing.substr(begin, end - begin));
-        scan.finish();
-    }
+    brisel::table::scanAtCuts(listing, cuts, table, log,
+                              asked == Facts::asked ? collect(facts) : RowFactsSink());
     return {table.text(), log.text(), facts};
 }
-
-// A file's bytes, read through a buffer as a file is.
-class FileBytes final : public ListingBytes {
-public:
-    explicit FileBytes(std::string_view bytes) : m_bytes(bytes) {}
-    std::uint64_t size() const override { return m_bytes.size(); }
-    std::string_view read(std::uint64_t offset, std::span<char> buffer) override {
-        const std::string_view part = m_bytes.substr(offset, buffer.size());
-        std::copy(part.begin(), part.end(), buffer.begin());
-        const std::uint64_t reach = offset + part.size();
-        for (std::uint64_t seen = m_furthest; seen < reach;) {
-            if (m_furthest.compare_exchange_weak(seen, reach)) break;
-        }
-        return {buffer.data(), part.size()};
-    }
-    std::uint64_t furthestRead() const { return m_furthest; }
-
-private:
-    std::string_view m_bytes;
-    std::atomic<std::uint64_t> m_furthest{0};
-};
 
 Scanned inPieces(const std::string& listing, const PieceSizes& sizes, Nul nul, Facts asked,
                  const std::string& tableBefore = "") {
@@ -220,7 +165,7 @@ TEST(Cuts, PiecesCutAtEveryLineGiveTheTableOfOnePass) {
         for (const Facts facts : {Facts::unasked, Facts::asked}) {
             SCOPED_TRACE(facts == Facts::asked ? "with facts" : "without facts");
             const Scanned expected = withFacts(literalScan(listing, tableBefore), facts);
-            const std::vector<Cut> cuts = cutsFromEveryLine(listing, facts);
+            const std::vector<Cut> cuts = cutsFromEveryLine(listing, facts == Facts::asked);
             for (const Cut& cut : cuts) {
                 SCOPED_TRACE("cut at " + std::to_string(cut.offset));
                 ASSERT_EQ(scanAtCuts(listing, {cut}, facts, tableBefore), expected);
@@ -241,7 +186,7 @@ TEST(Cuts, SampleListingsCutAtEveryLine) {
         const std::string bytes{std::istreambuf_iterator<char>(file), {}};
         const std::string listing = listingFromFileBytes(bytes);
         const Scanned expected = literalScan(listing);
-        const std::vector<Cut> cuts = cutsFromEveryLine(listing, Facts::asked);
+        const std::vector<Cut> cuts = cutsFromEveryLine(listing, true);
         // A listing as the analysis prints it can be cut after every estimate block but the last.
         if (std::string_view(name) == "skinks-clean.txt") EXPECT_GE(cuts.size(), 7u);
         for (const Cut& cut : cuts) {
