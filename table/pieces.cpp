@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,8 +23,10 @@ namespace brisel::table {
 namespace {
 
 // How much of the listing below a piece's nominal start is searched for its cut: where a listing
-// has no cut this early in a piece, the piece before it goes on.
+// has no cut this early in a piece, the piece before it goes on. Most listings have one within
+// the first few kilobytes, which are searched first.
 constexpr size_t cutSearchReach = size_t{240} << 10;
+constexpr size_t firstCutSearchReach = size_t{16} << 10;
 // The bytes of table and log that a piece passes on at a time once it is its turn.
 constexpr size_t handOverSize = size_t{64} << 10;
 // The bytes that rows may hold while they wait for an estimate line before the rest of the
@@ -150,7 +153,12 @@ public:
     // The scan never reads its table back.
     Text get(int) const override { return {}; }
     void append(std::string_view line) override {
-        m_bytes.append(line).append("\r\n");
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + line.size() + 2);
+        char* out = m_bytes.data() + at;
+        if (!line.empty()) std::memcpy(out, line.data(), line.size());
+        out[line.size()] = '\r';
+        out[line.size() + 1] = '\n';
         ++m_lines;
         if (m_output.size() >= m_output.nextHandOver) m_run.handOver(m_split, m_output);
     }
@@ -268,15 +276,24 @@ const Cut* PieceRun::cutOf(size_t split, std::vector<char>& window) {
 std::optional<Cut> PieceRun::searchCut(size_t split, std::vector<char>& window) {
     const std::uint64_t splitAt = std::uint64_t{split} * m_sizes.piece;
     const std::uint64_t start = splitAt - std::min<std::uint64_t>(splitAt, cutLookBack + 1);
-    const std::uint64_t end = std::min(m_size, splitAt + cutSearchReach);
-    window.resize(static_cast<size_t>(end - start));
-    const std::string_view bytes = m_listing.read(start, window);
-    const std::uint64_t until = std::min(end, splitAt + m_sizes.piece);
-    std::optional<Cut> cut =
-        findCut(bytes, static_cast<size_t>(splitAt - start), static_cast<size_t>(until - start),
-                start == 0, static_cast<bool>(m_facts));
-    if (cut) cut->offset += static_cast<size_t>(start);
-    return cut;
+    window.resize(cutLookBack + 1 + cutSearchReach);
+    // A cut found in the first part of the window is the one the whole window gives: the lines
+    // above it are the same, and an earlier one would lie within the first part too.
+    for (const size_t reach : {firstCutSearchReach, cutSearchReach}) {
+        const std::uint64_t end = std::min(m_size, splitAt + reach);
+        const std::string_view bytes =
+            m_listing.read(start, std::span(window).first(static_cast<size_t>(end - start)));
+        const std::uint64_t until = std::min(end, splitAt + m_sizes.piece);
+        std::optional<Cut> cut =
+            findCut(bytes, static_cast<size_t>(splitAt - start), static_cast<size_t>(until - start),
+                    start == 0, static_cast<bool>(m_facts));
+        if (cut) {
+            cut->offset += static_cast<size_t>(start);
+            return cut;
+        }
+        if (end == m_size || until < end) break;
+    }
+    return std::nullopt;
 }
 
 // Scans the piece of `split` into `output`, passing its lines on as they come when it is its
@@ -320,7 +337,7 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
         if (lookingAhead && scan.bytesWaiting() > waitingLimit) {
             // Rows wait for an estimate line: when none follows, they are dropped at once.
             if (estimateLineFrom(at - std::min<std::uint64_t>(at, StreamingScan::searchOverlap),
-                                 window)) {
+                                 buffer)) {
                 waitingLimit *= 2;
             } else {
                 scan.noEstimateLineAfter();
@@ -334,7 +351,6 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
 
 // Whether the listing holds the text of an estimate line from `offset` on.
 bool PieceRun::estimateLineFrom(std::uint64_t offset, std::vector<char>& buffer) {
-    buffer.resize(m_sizes.block);
     EstimatePhraseSearch search;
     while (offset < m_size) {
         const std::string_view bytes = m_listing.read(offset, buffer);

@@ -188,7 +188,9 @@ TEST(Cuts, SampleListingsCutAtEveryLine) {
         const Scanned expected = literalScan(listing);
         const std::vector<Cut> cuts = cutsFromEveryLine(listing, true);
         // A listing as the analysis prints it can be cut after every estimate block but the last.
-        if (std::string_view(name) == "skinks-clean.txt") EXPECT_GE(cuts.size(), 7u);
+        if (std::string_view(name) == "skinks-clean.txt") {
+            EXPECT_GE(cuts.size(), 7u);
+        }
         for (const Cut& cut : cuts) {
             SCOPED_TRACE("cut at " + std::to_string(cut.offset));
             ASSERT_EQ(scanAtCuts(listing, {cut}, Facts::asked), expected);
