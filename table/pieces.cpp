@@ -36,12 +36,43 @@ constexpr size_t firstWaitingLimit = size_t{1} << 20;
 // Thrown into a piece's scan to end it: another piece failed, or the listing ended before it.
 struct PieceDropped {};
 
+// Bytes that grow at their end, a line at a time, without the checks a string makes for each
+// piece appended.
+class Bytes {
+public:
+    size_t size() const { return m_size; }
+    std::string_view view() const { return {m_data.get(), m_size}; }
+    // Appends `line` and CR LF.
+    void appendLine(std::string_view line) {
+        const size_t size = m_size + line.size() + 2;
+        if (size > m_capacity) grow(size);
+        char* out = m_data.get() + m_size;
+        if (!line.empty()) std::memcpy(out, line.data(), line.size());
+        out[line.size()] = '\r';
+        out[line.size() + 1] = '\n';
+        m_size = size;
+    }
+    void clear() { m_size = 0; }
+
+private:
+    void grow(size_t size) {
+        m_capacity = std::max(size, 2 * m_capacity);
+        auto data = std::make_unique_for_overwrite<char[]>(m_capacity);
+        if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
+        m_data = std::move(data);
+    }
+
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // What a piece writes, kept until it is its turn: lines each followed by CR LF, and the facts of
 // its rows, their three texts one after the other.
 struct PieceOutput {
-    std::string table;
+    Bytes table;
     int tableLines = 0;
-    std::string log;
+    Bytes log;
     int logLines = 0;
     std::string facts;
     std::vector<std::array<size_t, 3>> factSizes;
@@ -153,12 +184,7 @@ public:
     // The scan never reads its table back.
     Text get(int) const override { return {}; }
     void append(std::string_view line) override {
-        const size_t at = m_bytes.size();
-        m_bytes.resize(at + line.size() + 2);
-        char* out = m_bytes.data() + at;
-        if (!line.empty()) std::memcpy(out, line.data(), line.size());
-        out[line.size()] = '\r';
-        out[line.size() + 1] = '\n';
+        m_bytes.appendLine(line);
         ++m_lines;
         if (m_output.size() >= m_output.nextHandOver) m_run.handOver(m_split, m_output);
     }
@@ -168,7 +194,7 @@ private:
     PieceRun& m_run;
     size_t m_split;
     PieceOutput& m_output;
-    std::string& m_bytes;
+    Bytes& m_bytes;
     int& m_lines;
     int m_linesBefore;
 };
@@ -409,8 +435,8 @@ void PieceRun::handOver(size_t split, PieceOutput& output) {
 }
 
 void PieceRun::passOn(PieceOutput& output) {
-    m_table.appendLines(output.table, output.tableLines);
-    m_log.appendLines(output.log, output.logLines);
+    m_table.appendLines(output.table.view(), output.tableLines);
+    m_log.appendLines(output.log.view(), output.logLines);
     std::string_view facts = output.facts;
     for (const auto& [row, model, animalsCaptured] : output.factSizes) {
         m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
