@@ -342,13 +342,15 @@ ScanCore::LineAt ScanCore::lineAt(size_t start) const {
 void ScanCore::takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> wanted) {
     size_t at = m_nextLineStart;
     unsigned reached = 1;
+    LineAt line = at < m_text.size() ? lineAt(at) : LineAt{};
     for (const LineBelow& below : wanted) {
         while (reached < below.offset && at < m_text.size()) {
-            at = lineAt(at).next;
+            at = line.next;
             ++reached;
+            if (at < m_text.size()) line = lineAt(at);
         }
         if (at < m_text.size()) {
-            fill({m_lineNumber + below.offset, target, below.slot}, lineAt(at).text);
+            fill({m_lineNumber + below.offset, target, below.slot}, line.text);
         } else if (m_last) {
             fill({m_lineNumber + below.offset, target, below.slot}, {});
         } else {
