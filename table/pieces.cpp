@@ -27,6 +27,8 @@ namespace {
 // the first few kilobytes, which are searched first.
 constexpr size_t cutSearchReach = size_t{240} << 10;
 constexpr size_t firstCutSearchReach = size_t{16} << 10;
+// The most threads a scan starts of its own accord.
+constexpr unsigned maxOwnThreads = 8;
 // The bytes of table and log that a piece passes on at a time once it is its turn.
 constexpr size_t handOverSize = size_t{64} << 10;
 // The bytes that rows may hold while they wait for an estimate line before the rest of the
@@ -158,6 +160,8 @@ private:
     // Splits taken whose lines are not yet passed on.
     size_t m_pending = 0;
     size_t m_maxPending = 1;
+    // The bytes that a piece may hold while it is not its turn.
+    size_t m_waitingShare = 0;
     // The first split whose lines are not yet all passed on: its piece's turn.
     std::atomic<size_t> m_turn{0};
     // A thread passes on the lines of done pieces, in turn.
@@ -222,10 +226,14 @@ PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const 
 }
 
 void PieceRun::run() {
-    unsigned threads = m_sizes.threads != 0 ? m_sizes.threads : std::thread::hardware_concurrency();
+    // Beyond a few threads the memory's bandwidth, not the processors, sets the pace.
+    unsigned threads = m_sizes.threads != 0
+                           ? m_sizes.threads
+                           : std::min(std::thread::hardware_concurrency(), maxOwnThreads);
     threads = static_cast<unsigned>(std::clamp<size_t>(threads, 1, m_splits.size()));
     // Each thread scans one piece and may have finished one more that waits for its turn.
     m_maxPending = size_t{threads} + 1;
+    m_waitingShare = m_sizes.waiting / m_maxPending;
     std::vector<std::thread> helpers;
     for (unsigned k = 1; k < threads; ++k) {
         try {
@@ -422,7 +430,7 @@ void PieceRun::finishSplit(size_t split, std::unique_ptr<PieceOutput> output, bo
 void PieceRun::handOver(size_t split, PieceOutput& output) {
     checkStillWanted(split);
     if (m_turn != split) {
-        if (output.size() < m_sizes.waiting) {
+        if (output.size() < m_waitingShare) {
             output.nextHandOver = output.size() + handOverSize;
             return;
         }

@@ -30,10 +30,10 @@ struct PieceSizes {
     std::size_t piece = std::size_t{2} << 20;
     /// Bytes read at a time.
     std::size_t block = std::size_t{128} << 10;
-    /// The bytes of table and log that a piece holds while the pieces before it are not yet
-    /// written; beyond them its scan waits for its turn.
-    std::size_t waiting = std::size_t{2} << 20;
-    /// Threads, the caller's included; 0 for one per processor.
+    /// The bytes of table, log and facts that the pieces not yet written may hold together,
+    /// shared out among them; a piece that holds its share waits for its turn.
+    std::size_t waiting = std::size_t{6} << 20;
+    /// Threads, the caller's included; 0 for one per processor, up to eight.
     unsigned threads = 0;
 };
 

@@ -212,7 +212,7 @@ TEST(Pieces, GiveTheTableOfOnePass) {
         PieceSizes sizes;
         sizes.piece = 1 + static_cast<size_t>(rng() % 400);
         sizes.block = 1 + static_cast<size_t>(rng() % 300);
-        sizes.waiting = static_cast<size_t>(rng() % 2000);
+        sizes.waiting = static_cast<size_t>(rng() % 8000);
         sizes.threads = 1 + round % 4;
         SCOPED_TRACE("pieces of " + std::to_string(sizes.piece) + ", blocks of " +
                      std::to_string(sizes.block) + ", " + std::to_string(sizes.threads) +
