@@ -42,6 +42,8 @@ struct PieceDropped {};
 // piece appended.
 class Bytes {
 public:
+    static constexpr size_t firstRoom = size_t{1} << 20;
+
     size_t size() const { return m_size; }
     std::string_view view() const { return {m_data.get(), m_size}; }
     // Appends `line` and CR LF.
@@ -58,7 +60,9 @@ public:
 
 private:
     void grow(size_t size) {
-        m_capacity = std::max(size, 2 * m_capacity);
+        // Room that is never written costs no memory: a piece's lines mostly fit the first room
+        // asked for, and are not copied from one room to the next as they grow.
+        m_capacity = std::max({size, 2 * m_capacity, firstRoom});
         auto data = std::make_unique_for_overwrite<char[]>(m_capacity);
         if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
         m_data = std::move(data);
