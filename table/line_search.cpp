@@ -240,6 +240,36 @@ size_t LinesHolding::searchByVectors(size_t at, size_t, size_t&) { return at; }
 
 #endif
 
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+namespace {
+
+__attribute__((target("avx2"))) size_t breakByAvx2(std::string_view text, size_t from) {
+    const char* const data = text.data();
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    size_t at = from;
+    for (; at + 32 <= text.size(); at += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf), _mm256_cmpeq_epi8(bytes, cr))));
+        if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
+    }
+    return breakAtOrAfter(text, at);
+}
+
+}  // namespace
+
+size_t lineBreakAtOrAfter(std::string_view text, size_t from) {
+    return hasAvx2 ? breakByAvx2(text, from) : breakAtOrAfter(text, from);
+}
+
+#else
+
+size_t lineBreakAtOrAfter(std::string_view text, size_t from) { return breakAtOrAfter(text, from); }
+
+#endif
+
 void LinesHolding::checkPosition(size_t at) {
     for (size_t k = 0; k < maxPhrases; ++k) {
         if ((m_wanted & (1u << k)) == 0) continue;
