@@ -33,8 +33,9 @@ constexpr unsigned maxOwnThreads = 8;
 constexpr size_t handOverSize = size_t{64} << 10;
 // The bytes that rows may hold while they wait for an estimate line before the rest of the
 // listing is searched for one; doubled each time one is found ahead. A file is read again for
-// that, a text in memory only searched.
-constexpr size_t firstWaitingLimitOfFile = size_t{1} << 20;
+// that, a text in memory only searched. Low enough that a listing without estimate lines shows
+// itself within the first block, before any helper thread starts.
+constexpr size_t firstWaitingLimitOfFile = size_t{32} << 10;
 constexpr size_t firstWaitingLimitOfText = size_t{1} << 10;
 
 // Thrown into a piece's scan to end it: another piece failed, or the listing ended before it.
