@@ -97,6 +97,8 @@ private:
     size_t searchBySse2(size_t at, size_t end, size_t& count);
     template <unsigned Wanted>
     size_t searchByAvx2(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchByAvx512(size_t at, size_t end, size_t& count);
     void checkPosition(size_t at);
     bool holdsAt(size_t at, std::string_view text) const;
     size_t lineStartAfter(size_t floor, size_t at) const;
