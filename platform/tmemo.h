@@ -104,6 +104,9 @@ public:
     struct Impl;
 
 private:
+    // The line list asks the editor for its lines.
+    friend class TStrings;
+
     /// Scintilla's direct-call function, which both its Qt and its Win32 build provide.
     using DirectFunction = std::intptr_t (*)(std::intptr_t view, unsigned int message,
                                              std::uintptr_t wParam, std::intptr_t lParam);
