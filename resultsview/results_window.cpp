@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 
@@ -236,7 +237,14 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
                                 const QString& listingPath) {
     const int shownTab = m_chartTabs->currentIndex();
     m_model->show(nullptr);
-    m_results = results::readTable(tableText, results::listingRows(listingText));
+    const std::size_t listingHash = std::hash<std::string_view>{}(listingText);
+    if (!m_listingScanned || listingText.size() != m_listingSize || listingHash != m_listingHash) {
+        m_listingRows = results::listingRows(listingText);
+        m_listingSize = listingText.size();
+        m_listingHash = listingHash;
+        m_listingScanned = true;
+    }
+    m_results = results::readTable(tableText, m_listingRows);
     m_charts = chart::chartsOf(m_results);
     m_listingName =
         listingPath.isEmpty() ? QStringLiteral("-") : QFileInfo(listingPath).completeBaseName();
