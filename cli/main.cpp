@@ -68,8 +68,8 @@ public:
                                          [&rows](const brisel::table::RowFacts& facts) {
                                              rows.push_back(brisel::results::listingRowOf(facts));
                                          });
-                m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(),
-                              rows, outputPathFor(listing));
+                m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(), rows,
+                              outputPathFor(listing));
             }
             return true;
         } catch (const brisel::cli::FileError& error) {

@@ -277,10 +277,11 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
     while (m_chartTabs->count() > chartCount) m_chartTabs->removeTab(m_chartTabs->count() - 1);
     for (int tab = 0; tab < chartCount; ++tab) {
         if (tab < m_chartTabs->count()) {
-            m_chartTabs->setTabText(tab,
-                                    QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
+            m_chartTabs->setTabText(
+                tab, QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
         } else {
-            m_chartTabs->addTab(QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
+            m_chartTabs->addTab(
+                QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
         }
     }
     m_chartTabs->setCurrentIndex(shownTab >= 0 && shownTab < m_chartTabs->count() ? shownTab : 0);
@@ -365,8 +366,8 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 QString ResultsWindow::suggestedName(const QString& suffix) const {
     // A pasted listing has no file name to start from.
-    const QString name = m_listingName == QStringLiteral("-") ? QStringLiteral("results")
-                                                               : m_listingName;
+    const QString name =
+        m_listingName == QStringLiteral("-") ? QStringLiteral("results") : m_listingName;
     return name + suffix;
 }
 

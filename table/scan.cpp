@@ -597,16 +597,15 @@ void ScanCore::write(const Entry& entry) {
         const size_t end = labels.find('\n');
         const std::string_view label = labels.substr(0, end);
         const std::string_view model =
-            m_rowFacts ? modelOfLabel(m_labelsBase + static_cast<uint64_t>(label.data() -
-                                                                           m_labels.data()))
-                       : std::string_view();
+            m_rowFacts
+                ? modelOfLabel(m_labelsBase + static_cast<uint64_t>(label.data() - m_labels.data()))
+                : std::string_view();
         writeRow(label, model, estimate);
         labels.remove_prefix(end + 1);
     }
 }
 
-void ScanCore::writeRow(std::string_view label, std::string_view model,
-                        const Estimate& estimate) {
+void ScanCore::writeRow(std::string_view label, std::string_view model, const Estimate& estimate) {
     if (label == m_previousLabel || !estimate.givesRows()) return;
     m_logLine.assign(label).append(" found");
     m_log.append(m_logLine);
@@ -653,7 +652,8 @@ void ScanCore::findStatements() {
         const int found = find(m_text.substr(from), animalsCapturedStatement);
         if (found == 0) break;
         const size_t at = from + static_cast<size_t>(found - 1);
-        const size_t before = at == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, at);
+        const size_t before =
+            at == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, at);
         const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
         const LineAt line = lineAt(lineStart);
         // A statement beyond the part of a long line that is read does not count.
@@ -666,8 +666,7 @@ void ScanCore::findStatements() {
 
 // The number of the last statement on a line that starts before `at`, which goes forward.
 std::string_view ScanCore::animalsCapturedBefore(size_t at) {
-    while (m_nextStatement < m_statements.size() &&
-           m_statements[m_nextStatement].lineStart < at) {
+    while (m_nextStatement < m_statements.size() && m_statements[m_nextStatement].lineStart < at) {
         m_animalsCaptured.assign(m_statements[m_nextStatement].number);
         ++m_nextStatement;
     }
@@ -713,8 +712,7 @@ void scan(std::string_view listing, LineList& table, LineList& log, const RowFac
 }
 
 StreamingScan::StreamingScan(LineList& table, LineList& log, RowFactsSink facts)
-    : m_core(std::make_unique<ScanCore>(table, log, std::move(facts))),
-      m_kept(maxLineLength + 1) {}
+    : m_core(std::make_unique<ScanCore>(table, log, std::move(facts))), m_kept(maxLineLength + 1) {}
 
 StreamingScan::~StreamingScan() = default;
 

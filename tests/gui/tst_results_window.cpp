@@ -945,27 +945,27 @@ private Q_SLOTS:
         dialogDriver::typeIntoFileDialog(path("two.csv"));
         click(button(window, "saveCsvButton"));
         const QList<QStringList> back = readCsv(QString::fromUtf8(readFile(path("two.csv"))));
-        QCOMPARE(csvColumn(back, "Model"), QStringList({"M(o)", "M(h)", "M(th)", "M(h)", "M(o)",
-                                                        "M(h)", "M(h)", "M(th)"}));
+        QCOMPARE(csvColumn(back, "Model"),
+                 QStringList({"M(o)", "M(h)", "M(th)", "M(h)", "M(o)", "M(h)", "M(h)", "M(th)"}));
         QCOMPARE(csvColumn(back, "M(t+1)"),
                  QStringList({"173", "173", "173", "173", "50", "50", "50", "50"}));
-        QCOMPARE(csvColumn(back, "Appropriate"),
-                 QStringList({"FALSE", "FALSE", "TRUE", "FALSE", "FALSE", "TRUE", "TRUE", "FALSE"}));
+        QCOMPARE(csvColumn(back, "Appropriate"), QStringList({"FALSE", "FALSE", "TRUE", "FALSE",
+                                                              "FALSE", "TRUE", "TRUE", "FALSE"}));
         QCOMPARE(csvColumn(back, "Listing"), QStringList(8, "two-analyses"));
     }
 
     // N beyond its interval is drawn where it lies, and the interval from bound to bound.
     void anIntervalRunsFromBoundToBoundWhereverNLies() {
-        ResultsWindow* window =
-            showTable(headerRow() + "M(o) far.\t2310 \t5\t212 \t259\t210 \t261\r\n"
-                                    "M(h) below.\t100 \t5\t212 \t259\t\t\r\n"
-                                    "M(b) half.\t300 \t5\t\t320\t\t\r\n");
+        ResultsWindow* window = showTable(headerRow() +
+                                          "M(o) far.\t2310 \t5\t212 \t259\t210 \t261\r\n"
+                                          "M(h) below.\t100 \t5\t212 \t259\t\t\r\n"
+                                          "M(b) half.\t300 \t5\t\t320\t\t\r\n");
         QVERIFY(window);
         QCustomPlot* plot = shownPlot(window);
         const QList<QCPErrorBars*> bars = errorBarsOf(plot);
         QCOMPARE(bars.size(), 2);
-        QCOMPARE(intervalsOf(bars[0]), QStringList({"0: 212 to 259", "1: 212 to 259",
-                                                    "2: 300 to 320"}));
+        QCOMPARE(intervalsOf(bars[0]),
+                 QStringList({"0: 212 to 259", "1: 212 to 259", "2: 300 to 320"}));
         QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 210 to 261"});
         QCOMPARE(pointsOf(plot), QStringList{"0=2310 1=100 2=300"});
         // The half interval has no cap at N: no whisker on that side.
@@ -974,11 +974,11 @@ private Q_SLOTS:
 
     // Values far beyond what a linear axis shows leave the rest of the chart drawn.
     void hugeValuesDoNotBlankTheChart() {
-        ResultsWindow* window =
-            showTable(headerRow() + "M(o) normal.\t218 \t5\t198 \t252\t\t\r\n"
-                                    "M(h) huge.\t1e300\t5\t1e299\t1e301\t\t\r\n"
-                                    "M(b) reaching.\t230 \t5\t200 \t9e307\t\t\r\n"
-                                    "M(t) large.\t5e3\t5\t4e3\t6e3\t\t\r\n");
+        ResultsWindow* window = showTable(headerRow() +
+                                          "M(o) normal.\t218 \t5\t198 \t252\t\t\r\n"
+                                          "M(h) huge.\t1e300\t5\t1e299\t1e301\t\t\r\n"
+                                          "M(b) reaching.\t230 \t5\t200 \t9e307\t\t\r\n"
+                                          "M(t) large.\t5e3\t5\t4e3\t6e3\t\t\r\n");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCustomPlot* plot = shownPlot(window);
@@ -999,8 +999,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<QString>("note");
         QTest::addRow("no rows") << QByteArray() << "No estimates in the table";
-        QTest::addRow("only text cells")
-            << headerRow() + "M(o)\tmany\t(approx.)\t\t\t\t\r\n" << "No estimate is a number";
+        QTest::addRow("only text cells") << headerRow() + "M(o)\tmany\t(approx.)\t\t\t\t\r\n"
+                                         << "No estimate is a number";
         QTest::addRow("only values beyond the axis")
             << headerRow() + "M(o)\t1e300\t1\t1e299\t1e301\t\t\r\n"
             << "No estimate is small enough to draw";

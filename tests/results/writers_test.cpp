@@ -25,9 +25,17 @@ using Record = std::vector<std::string>;
 
 const std::string header =
     "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp likelyhood";
-const Record csvTitles = {"Listing",          "Model",        "Label",        "N",
-                          "SE",               "95% CI lower", "95% CI upper", "likelihood lower",
-                          "likelihood upper", "M(t+1)",       "Appropriate"};
+const Record csvTitles = {"Listing",
+                          "Model",
+                          "Label",
+                          "N",
+                          "SE",
+                          "95% CI lower",
+                          "95% CI upper",
+                          "likelihood lower",
+                          "likelihood upper",
+                          "M(t+1)",
+                          "Appropriate"};
 
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -127,8 +135,8 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         const std::vector<Record> records = readCsv(csvBytes(runs));
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0], csvTitles);
-        const Record expected = {"site", c.model, c.readBack, c.readBack, "1.5", "", "",
-                                 "",     "",      "",         ""};
+        const Record expected = {"site", c.model, c.readBack, c.readBack, "1.5", "",
+                                 "",     "",      "",         "",         ""};
         EXPECT_EQ(records[1], expected);
     }
 }
@@ -147,8 +155,8 @@ TEST(CsvTest, LineBreaksInsideFields) {
     const std::string csv = csvBytes(runs);
     const std::vector<Record> records = readCsv(csv);
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1], (Record{"site \"7\",\nnorth", "", row.label, "12", "x\ry", "", "", "", "",
-                                  "", ""}));
+    EXPECT_EQ(records[1],
+              (Record{"site \"7\",\nnorth", "", row.label, "12", "x\ry", "", "", "", "", "", ""}));
 }
 
 TEST(CsvTest, NumbersAsPrintedAndTheAppropriateModel) {
@@ -164,12 +172,12 @@ TEST(CsvTest, NumbersAsPrintedAndTheAppropriateModel) {
     const std::vector<Record> records = readCsv(csvBytes({{"chipmunks", readTable(table)}}));
     const std::vector<Record> expected = {
         csvTitles,
-        {"chipmunks", "M(o)", "M(o) of the Monograph.", "192", "6.1834", "184", "209", "183",
-         "207", "", "FALSE"},
+        {"chipmunks", "M(o)", "M(o) of the Monograph.", "192", "6.1834", "184", "209", "183", "207",
+         "", "FALSE"},
         {"chipmunks", "M(th)", "M(th) of Chao, Lee and Jeng (1992).", "218", "13.5600", "-3.2",
          "+4", "1.5E+03", ".5", "", "TRUE"},
-        {"chipmunks", "M(h)", "M(h)", "05", "0.1000000000000000055511151231257827", "(approx.)",
-         "", "", "inf", "", "FALSE"},
+        {"chipmunks", "M(h)", "M(h)", "05", "0.1000000000000000055511151231257827", "(approx.)", "",
+         "", "inf", "", "FALSE"},
     };
     EXPECT_EQ(records, expected);
 }
