@@ -850,7 +850,7 @@ private Q_SLOTS:
                    "Criteria\t0.5\t1.00\r\n Appropriate model probably is " +
                    model + "\r\n\r\n" + separator + "\r\n" + header;
         };
-        const QByteArray hand = section("M(h)") +
+        const QByteArray hand = "Site 4, spring\r\n" + section("M(h)") +
                                 "M(o) of one.\t100 \t5.0\t90 \t110\t\t\r\n"
                                 "M(h) of one.\tabout 120\t6\t100 \t140\t\t\r\n"
                                 "a note typed in\r\n" +
@@ -861,21 +861,23 @@ private Q_SLOTS:
         ResultsWindow* window = resultsWindow();
         QVERIFY(window);
         const QAbstractItemModel* rows = rowsOf(window);
-        QCOMPARE(labelsOf(rows),
-                 QStringList({"M(o) of one.", "M(h) of one.", "a note typed in", "M(o) of two."}));
+        // A note stands where it stood, also above the first section.
+        QCOMPARE(labelsOf(rows), QStringList({"Site 4, spring", "M(o) of one.", "M(h) of one.",
+                                              "a note typed in", "M(o) of two."}));
         // Text in a number's place, shown as it stands and marked.
-        QCOMPARE(displayed(rows, 1, 1), QStringLiteral("about 120"));
-        QVERIFY(!rightAligned(rows, 1, 1));
-        QVERIFY(fontOf(rows, 1, 1).italic());
-        QVERIFY(fontOf(rows, 1, 1).bold());
-        QVERIFY(rows->data(rows->index(1, 1), Qt::BackgroundRole).isValid());
-        QVERIFY(!rows->data(rows->index(1, 2), Qt::BackgroundRole).isValid());
+        QCOMPARE(displayed(rows, 2, 1), QStringLiteral("about 120"));
+        QVERIFY(!rightAligned(rows, 2, 1));
+        QVERIFY(fontOf(rows, 2, 1).italic());
+        QVERIFY(fontOf(rows, 2, 1).bold());
+        QVERIFY(rows->data(rows->index(2, 1), Qt::BackgroundRole).isValid());
+        QVERIFY(!rows->data(rows->index(2, 2), Qt::BackgroundRole).isValid());
         // A line that is no row spans the table, marked.
         auto* view = window->findChild<QTableView*>(QStringLiteral("estimatesTable"));
-        QCOMPARE(view->columnSpan(2, 0), 7);
-        QCOMPARE(view->columnSpan(1, 0), 1);
-        QVERIFY(fontOf(rows, 2, 0).italic());
-        QCOMPARE(displayed(rows, 2, 0, Qt::ToolTipRole),
+        QCOMPARE(view->columnSpan(3, 0), 7);
+        QCOMPARE(view->columnSpan(0, 0), 7);
+        QCOMPARE(view->columnSpan(2, 0), 1);
+        QVERIFY(fontOf(rows, 3, 0).italic());
+        QCOMPARE(displayed(rows, 3, 0, Qt::ToolTipRole),
                  QStringLiteral("Not an estimate row of seven cells: shown as the table holds it"));
         // Each section's rows in a chart of their own.
         auto* tabs = window->findChild<QTabBar*>(QStringLiteral("chartTabs"));
@@ -894,7 +896,7 @@ private Q_SLOTS:
         // An interval whose N is text still stands where its bounds say.
         QCOMPARE(intervalsOf(errorBarsOf(shownPlot(window))[0]),
                  QStringList({"0: 90 to 110", "1: 100 to 140"}));
-        view->selectRow(3);
+        view->selectRow(4);
         QCOMPARE(tabs->currentIndex(), 1);
         const QList<QCPErrorBars*> bars = errorBarsOf(shownPlot(window));
         QCOMPARE(bars.size(), 2);
