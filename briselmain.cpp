@@ -6,7 +6,7 @@
 
 #include "platform/platform_error.h"
 #include "table/line_list.h"
-#include "table/scan.h"
+#include "table/pieces.h"
 
 TForm1* Form1 = nullptr;
 
@@ -38,6 +38,12 @@ public:
         if (line.size() + 2 > TMemo::capacity - std::min(m_lines.text().size(), TMemo::capacity))
             throw memoCapacityError();
         m_lines.append(line);
+    }
+    void appendLines(std::string_view lines, int lineCount) override {
+        // Each line takes its own size and a break, ahead of it or after it.
+        if (lines.size() > TMemo::capacity - std::min(m_lines.text().size(), TMemo::capacity))
+            throw memoCapacityError();
+        m_lines.appendLines(lines, lineCount);
     }
     void clear() override { m_lines.clear(); }
 
@@ -185,12 +191,12 @@ void TForm1::loadListing(const std::string& path) {
 }
 
 void TForm1::B_CreateClick(TObject* /*Sender*/) {
-    // The scan reads the listing in place and builds the table and log in memory; each area
-    // then takes its new text in one step. A table or log too large for its area stops the
-    // scan, and the areas and buttons stay as they were.
+    // The scan reads the listing in place, a large one in pieces on several threads, and builds
+    // the table and log in memory; each area then takes its new text in one step. A table or
+    // log too large for its area stops the scan, and the areas and buttons stay as they were.
     AreaDraft table(*M_Table);
     AreaDraft log(*M_Log);
-    brisel::table::scan(M_CapOut->Lines->text(), table, log);
+    brisel::table::scanTextInPieces(M_CapOut->Lines->text(), table, log);
     M_Table->Lines->setText(table.text());
     M_Log->Lines->setText(log.text());
     B_Create->setEnabled(false);

@@ -15,6 +15,12 @@ enum class Shape {
     realistic,
     /// The same runs without the tables and histograms: an estimate block about every 20 lines.
     dense,
+    /// Whole runs of about 5 KB as a field season's runs are concatenated into one file: the
+    /// title page, capture frequencies, the tests, a model-selection section and eight or nine
+    /// estimate blocks, among them the removal model and Pollock and Otto's, with every kind of
+    /// estimate line, some blocks without an estimate or without a likelihood interval, and a
+    /// page break within the run.
+    wholeRuns,
 };
 
 /// A listing of about `bytes` bytes made of whole analysis runs: a title page, a
@@ -34,7 +40,8 @@ std::string pathologicalListing(int lines);
 /// Writes a pathological listing of about `bytes` bytes to `file`. False when writing fails.
 bool writePathologicalListing(const std::filesystem::path& file, size_t bytes);
 
-/// The number of estimate blocks in a listing made here: the rows its table gets.
+/// The number of estimate blocks in a listing made here: the rows its table gets when an
+/// estimate line follows them.
 size_t estimateRows(std::string_view listing);
 
 }  // namespace brisel::bench

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The whole brisel-table process on listings of 100 MB (realistic, dense and pathological), timed
-// side by side with `wc -l` and `cat` on the same file in the same run: absolute times drift on
-// shared machines, the ratio does not. Each program's fastest run counts. Also the peak memory
-// (resident set) of the brisel-table process.
+// The whole brisel-table process on listings of 100 MB (realistic, dense, whole runs and
+// pathological), timed side by side with `wc -l` and `cat` on the same file in the same run:
+// absolute times drift on shared machines, the ratio does not. Each program's fastest run counts.
+// The table goes to /dev/null, to a file (-o, put in place safely) and through a pipe to a reader,
+// as a user's shell runs it. Also the peak memory (resident set) of the brisel-table process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,24 +29,26 @@ namespace {
 namespace fs = std::filesystem;
 using brisel::bench::Shape;
 
-enum class Kind { realistic, dense, pathological };
+enum class Kind { realistic, dense, wholeRuns, pathological };
 
 const fs::path& listingFile(Kind kind) {
     static const fs::path folder = fs::temp_directory_path();
     static const fs::path paths[] = {
         folder / "brisel-bench-100mb.txt",
         folder / "brisel-bench-dense-100mb.txt",
+        folder / "brisel-bench-whole-runs-100mb.txt",
         folder / "brisel-bench-pathological-100mb.txt",
     };
-    static bool written[3] = {};
+    static bool written[4] = {};
     const auto index = static_cast<size_t>(kind);
     if (!written[index]) {
         constexpr size_t size = size_t{100} << 20;
-        const bool ok =
-            kind == Kind::pathological
-                ? brisel::bench::writePathologicalListing(paths[index], size)
-                : brisel::bench::writeRealisticListing(
-                      paths[index], size, kind == Kind::dense ? Shape::dense : Shape::realistic);
+        const Shape shape = kind == Kind::dense       ? Shape::dense
+                            : kind == Kind::wholeRuns ? Shape::wholeRuns
+                                                      : Shape::realistic;
+        const bool ok = kind == Kind::pathological
+                            ? brisel::bench::writePathologicalListing(paths[index], size)
+                            : brisel::bench::writeRealisticListing(paths[index], size, shape);
         if (!ok) std::fprintf(stderr, "cannot write %s\n", paths[index].c_str());
         written[index] = true;
     }
@@ -55,6 +59,12 @@ struct Run {
     double seconds = 0;
     double peakMegabytes = 0;
     bool succeeded = false;
+};
+
+// Where a program's standard output goes.
+enum class Output : char {
+    discarded,  // /dev/null
+    piped,      // a pipe that the starting process reads to its end, as `| cat >/dev/null` does
 };
 
 // Starts the programs measured here. A process's peak memory, as the system reports it, also
@@ -78,9 +88,10 @@ public:
         s_answers = answers[0];
     }
 
-    // Runs `args` with standard output thrown away; its wall time and peak memory.
-    static Run run(const std::vector<std::string>& args) {
-        std::string request;
+    // Runs `args` with standard output thrown away or read through a pipe; its wall time, up to
+    // the end of both the program and its output, and its peak memory.
+    static Run run(const std::vector<std::string>& args, Output output) {
+        std::string request(1, static_cast<char>(output));
         for (const auto& arg : args) request.append(arg).push_back('\0');
         request.push_back('\0');
         const auto size = static_cast<std::uint32_t>(request.size());
@@ -123,19 +134,32 @@ private:
         while (readAll(requests, &size, sizeof size)) {
             std::vector<char> request(size);
             if (!readAll(requests, request.data(), size)) return;
+            const bool piped = static_cast<Output>(request[0]) == Output::piped;
             std::vector<char*> argv;
-            for (char* arg = request.data(); *arg != '\0'; arg += std::strlen(arg) + 1) {
+            for (char* arg = request.data() + 1; *arg != '\0'; arg += std::strlen(arg) + 1) {
                 argv.push_back(arg);
             }
             argv.push_back(nullptr);
+            int output[2] = {-1, -1};
+            if (piped && ::pipe(output) != 0) std::abort();
             Run run;
             const auto start = std::chrono::steady_clock::now();
             const pid_t child = ::fork();
             if (child == 0) {
-                const int null = ::open("/dev/null", O_WRONLY);
-                ::dup2(null, 1);
+                ::dup2(piped ? output[1] : ::open("/dev/null", O_WRONLY), 1);
+                if (piped) {
+                    ::close(output[0]);
+                    ::close(output[1]);
+                }
                 ::execvp(argv[0], argv.data());
                 std::_Exit(127);
+            }
+            if (piped) {
+                ::close(output[1]);
+                static char sink[1 << 16];
+                while (::read(output[0], sink, sizeof sink) > 0) {
+                }
+                ::close(output[0]);
             }
             int status = 0;
             rusage usage{};
@@ -153,7 +177,9 @@ private:
     static inline int s_answers = -1;
 };
 
-Run run(const std::vector<std::string>& args) { return Starter::run(args); }
+Run run(const std::vector<std::string>& args, Output output = Output::discarded) {
+    return Starter::run(args, output);
+}
 
 // The rows of a listing file, counted a block at a time.
 std::size_t rowsOf(const fs::path& file) {
@@ -173,35 +199,53 @@ std::size_t rowsOf(const fs::path& file) {
 
 void BM_ConverterBesideWcAndCat(benchmark::State& state, Kind kind) {
     const std::string file = listingFile(kind).string();
+    const std::string table = (fs::temp_directory_path() / "brisel-bench-table.brs").string();
     run({"cat", file});  // the file into the page cache
     // The fastest of the runs: on a shared machine the others carry other people's work.
-    double converterSeconds = 1e9, wcSeconds = 1e9, catSeconds = 1e9, peak = 0;
+    // Each run of brisel-table sends the table to /dev/null, to a file and through a pipe.
+    struct Way {
+        const char* name;
+        double seconds = 1e9;
+    };
+    std::array<Way, 3> ways = {{{"brisel"}, {"brisel_file"}, {"brisel_pipe"}}};
+    double wcSeconds = 1e9, catSeconds = 1e9, peak = 0;
     for (auto _ : state) {
-        const Run converter = run({BRISEL_TABLE_PATH, file});
-        converterSeconds = std::min(converterSeconds, converter.seconds);
-        peak = std::max(peak, converter.peakMegabytes);
+        const std::array<Run, 3> runs = {
+            run({BRISEL_TABLE_PATH, file}),
+            run({BRISEL_TABLE_PATH, "-o", table, file}),
+            run({BRISEL_TABLE_PATH, file}, Output::piped),
+        };
+        for (size_t k = 0; k < ways.size(); ++k) {
+            ways[k].seconds = std::min(ways[k].seconds, runs[k].seconds);
+            peak = std::max(peak, runs[k].peakMegabytes);
+        }
         wcSeconds = std::min(wcSeconds, run({"wc", "-l", file}).seconds);
         catSeconds = std::min(catSeconds, run({"cat", file}).seconds);
     }
+    fs::remove(table);
     const double megabytes = static_cast<double>(fs::file_size(file)) / 1e6;
-    state.counters["brisel_ms"] = converterSeconds * 1e3;
+    const auto rows = static_cast<double>(kind != Kind::pathological ? rowsOf(file) : 0);
+    for (const Way& way : ways) {
+        const std::string name = way.name;
+        state.counters[name + "_ms"] = way.seconds * 1e3;
+        state.counters[name + "_per_wc"] = way.seconds / wcSeconds;
+        state.counters[name + "_MB_per_s"] = megabytes / way.seconds;
+        if (rows > 0) state.counters[name + "_ns_per_row"] = way.seconds * 1e9 / rows;
+    }
     state.counters["wc_ms"] = wcSeconds * 1e3;
     state.counters["cat_ms"] = catSeconds * 1e3;
-    state.counters["brisel_per_wc"] = converterSeconds / wcSeconds;
-    state.counters["brisel_MB_per_s"] = megabytes / converterSeconds;
     state.counters["peak_MiB"] = peak;
     state.counters["MB"] = megabytes;
-    if (kind != Kind::pathological) {
-        const auto rows = static_cast<double>(rowsOf(file));
-        state.counters["rows"] = rows;
-        state.counters["brisel_ns_per_row"] = converterSeconds * 1e9 / rows;
-    }
+    if (rows > 0) state.counters["rows"] = rows;
 }
 
 BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Realistic, Kind::realistic)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Dense, Kind::dense)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, WholeRuns, Kind::wholeRuns)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Pathological, Kind::pathological)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the table builder alone, on listings already in memory: MB/s and the time per
-// row of the table, for the realistic, the dense and the pathological listing.
+// row of the table, for the realistic, the dense, the whole-runs and the pathological listing;
+// in one pass, block by block as brisel-table reads a pipe, and in pieces on every processor as
+// the window scans a large listing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "listings.h"
 #include "table/line_ends.h"
+#include "table/pieces.h"
 #include "table/scan.h"
 
 namespace {
@@ -24,6 +27,12 @@ const std::string& realistic() {
 
 const std::string& dense() {
     static const std::string listing = brisel::bench::realisticListing(100u << 20, Shape::dense);
+    return listing;
+}
+
+const std::string& wholeRuns() {
+    static const std::string listing =
+        brisel::bench::realisticListing(100u << 20, Shape::wholeRuns);
     return listing;
 }
 
@@ -80,12 +89,29 @@ void streamListing(benchmark::State& state, const std::string& listing) {
     countListing(state, listing);
 }
 
+// The window's scan of a large listing: in pieces, on every processor.
+void scanInPieces(benchmark::State& state, const std::string& listing) {
+    for (auto _ : state) {
+        scanTable.clear();
+        scanLog.clear();
+        brisel::table::scanTextInPieces(listing, scanTable, scanLog);
+        benchmark::DoNotOptimize(scanTable.text().data());
+    }
+    countListing(state, listing);
+}
+
 void BM_ScanRealistic(benchmark::State& state) { scanListing(state, realistic()); }
 void BM_ScanDense(benchmark::State& state) { scanListing(state, dense()); }
+void BM_ScanWholeRuns(benchmark::State& state) { scanListing(state, wholeRuns()); }
 void BM_ScanPathological(benchmark::State& state) { scanListing(state, pathological()); }
 void BM_StreamRealistic(benchmark::State& state) { streamListing(state, realistic()); }
 void BM_StreamDense(benchmark::State& state) { streamListing(state, dense()); }
+void BM_StreamWholeRuns(benchmark::State& state) { streamListing(state, wholeRuns()); }
 void BM_StreamPathological(benchmark::State& state) { streamListing(state, pathological()); }
+void BM_PiecesRealistic(benchmark::State& state) { scanInPieces(state, realistic()); }
+void BM_PiecesDense(benchmark::State& state) { scanInPieces(state, dense()); }
+void BM_PiecesWholeRuns(benchmark::State& state) { scanInPieces(state, wholeRuns()); }
+void BM_PiecesPathological(benchmark::State& state) { scanInPieces(state, pathological()); }
 
 void BM_LoadLineEnds(benchmark::State& state) {
     // The same listing with LF line ends, so that every break is rewritten. It is taken a piece
@@ -120,6 +146,11 @@ BENCHMARK(BM_ScanDense)
     ->MinTime(0.5)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ScanWholeRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_ScanPathological)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
@@ -135,10 +166,40 @@ BENCHMARK(BM_StreamDense)
     ->MinTime(0.5)
     ->Repetitions(5)
     ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StreamWholeRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_StreamPathological)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(5)
+    ->ComputeStatistics("min", fastest);
+// Several threads: the time that counts is the wall clock's.
+BENCHMARK(BM_PiecesRealistic)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PiecesDense)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PiecesWholeRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_PiecesPathological)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_LoadLineEnds)
     ->Unit(benchmark::kMillisecond)

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "table/pieces.h"
 #include "table/scan.h"
 
 namespace fs = std::filesystem;
@@ -15,10 +16,6 @@ namespace {
 // Large enough that a read costs little beside the copying, small enough that a block stays in
 // the processor's cache between being read and being scanned.
 constexpr std::size_t blockSize = std::size_t{128} << 10;
-
-// The bytes that rows may hold while they wait for an estimate line before a file is read ahead
-// for one; doubled each time one is found ahead, so that a file is read again only a few times.
-constexpr std::size_t firstWaitingLimit = std::size_t{1} << 20;
 
 FileError readError(const std::string& name, const io::FileError& error) {
     return FileError("cannot read " + name + ": " + error.reason());
@@ -53,60 +50,57 @@ std::size_t ListingInput::read(std::span<char> buffer) {
     }
 }
 
-void ListingInput::rewindTo(std::uint64_t position, std::span<char> buffer) {
+std::size_t ListingInput::readAt(std::uint64_t offset, std::span<char> buffer) const {
     try {
-        m_file.rewind();
+        return m_file.readAt(offset, buffer);
     } catch (const io::FileError& error) {
         throw readError(m_name, error);
     }
-    while (position > 0) {
-        const std::size_t count =
-            read(buffer.first(std::min<std::uint64_t>(buffer.size(), position)));
-        // A file that ended early was reported by `read`.
-        if (count == 0) return;
-        position -= count;
+}
+
+void ListingInput::checkUnchanged() const {
+    try {
+        m_file.checkUnchanged();
+    } catch (const io::FileError& error) {
+        throw readError(m_name, error);
     }
 }
 
-std::optional<bool> ListingInput::holdsEstimateLineFrom(std::uint64_t from, std::uint64_t position,
-                                                        std::span<char> buffer) {
-    if (!m_file.size()) return std::nullopt;
-    rewindTo(from, buffer);
-    table::EstimatePhraseSearch search;
-    bool found = false;
-    while (!found) {
-        const std::size_t count = read(buffer);
-        if (count == 0) break;
-        found = search.add(std::string_view(buffer.data(), count));
+namespace {
+
+// A listing file's bytes, for the scan in pieces.
+class FileBytes final : public table::ListingBytes {
+public:
+    FileBytes(const ListingInput& listing, std::uint64_t size) : m_listing(listing), m_size(size) {}
+    std::uint64_t size() const override { return m_size; }
+    std::string_view read(std::uint64_t offset, std::span<char> buffer) override {
+        return {buffer.data(), m_listing.readAt(offset, buffer)};
     }
-    rewindTo(position, buffer);
-    return found;
-}
+
+private:
+    const ListingInput& m_listing;
+    std::uint64_t m_size;
+};
+
+}  // namespace
 
 void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
                  const table::RowFactsSink& facts) {
+    if (const std::optional<std::uint64_t> size = listing.size()) {
+        FileBytes bytes(listing, *size);
+        table::scanFileInPieces(bytes, table, log, facts);
+        listing.checkUnchanged();
+        return;
+    }
+    // Standard input and pipes cannot be read twice: rows that wait for an estimate line are
+    // held to the end.
     table::StreamingScan scan(table, log, facts);
     std::vector<char> block(blockSize);
-    std::uint64_t added = 0;
-    std::size_t waitingLimit = firstWaitingLimit;
-    bool lookingAhead = true;
     // Past a NUL byte nothing counts, so the rest of the listing is not read.
     while (!scan.ended()) {
         const std::size_t count = listing.read(block);
         if (count == 0) break;
         scan.add(std::string_view(block.data(), count));
-        added += count;
-        if (!lookingAhead || scan.bytesWaiting() <= waitingLimit) continue;
-        const auto holds = listing.holdsEstimateLineFrom(
-            added - std::min<std::uint64_t>(added, table::StreamingScan::searchOverlap), added,
-            block);
-        if (holds == true) {
-            waitingLimit *= 2;
-            continue;
-        }
-        // A pipe cannot be read twice: its rows wait to the end.
-        if (holds == false) scan.noEstimateLineAfter();
-        lookingAhead = false;
     }
     scan.finish();
 }

@@ -25,6 +25,17 @@ void TableStream::append(std::string_view line) {
     if (m_buffer.size() >= bufferSize) flush();
 }
 
+void TableStream::appendLines(std::string_view lines, int lineCount) {
+    m_count += lineCount;
+    // Many lines at once go on as they are, after what waits before them.
+    if (m_buffer.size() + lines.size() >= bufferSize) {
+        flush();
+        m_output.write(lines);
+        return;
+    }
+    m_buffer.append(lines);
+}
+
 void TableStream::clear() { throw std::logic_error("a streamed table cannot be cleared"); }
 
 void TableStream::flush() {

@@ -18,6 +18,7 @@ public:
     int count() const override { return m_count; }
     table::Text get(int index) const override;
     void append(std::string_view line) override;
+    void appendLines(std::string_view lines, int lineCount) override;
     void clear() override;
 
     /// Passes the rest of the table on to the output.
@@ -58,6 +59,7 @@ public:
     int count() const override { return m_count; }
     table::Text get(int) const override { return {}; }
     void append(std::string_view) override { ++m_count; }
+    void appendLines(std::string_view, int lineCount) override { m_count += lineCount; }
     void clear() override { m_count = 0; }
 
 private:

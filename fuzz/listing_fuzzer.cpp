@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary file bytes through the load rule and one scan, and aborts when the fast scan
-// (over the text in memory, and over the bytes a block at a time as the converter reads them)
-// and the step-by-step one disagree on the table or the log. Bytes after a NUL also serve as
-// text already in the table and log areas.
+// (over the text in memory, over the bytes a block at a time as the converter reads them, and
+// over pieces of either scanned apart) and the step-by-step one disagree on the table, the log or
+// the rows' facts. Bytes after a NUL also serve as text already in the table and log areas.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "literal_scan.h"
+#include "piece_scan.h"
 #include "streamed_scan.h"
 #include "table/convert.h"
 #include "table/line_ends.h"
+#include "table/pieces.h"
 #include "table/scan.h"
 
 namespace {
@@ -62,6 +65,14 @@ void expectEqual(const char* what, std::string_view expected, std::string_view a
     std::abort();
 }
 
+// Facts as the scans give them, copied out of the views they hand over.
+RowFactsSink collect(std::vector<literal::RowFacts>& facts) {
+    return [&facts](const RowFacts& row) {
+        facts.push_back(
+            {std::string(row.row), std::string(row.model), std::string(row.animalsCaptured)});
+    };
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,6 +119,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             expectEqual(lookingAhead ? "log of the blocks, looking ahead" : "log of the blocks",
                         fastLog.text(), log.text());
         }
+    }
+
+    // A large listing is cut where no rule of the scan reaches across and its pieces scanned
+    // apart. Every cut found from every line, in turn and all at once, with the rows' facts
+    // asked for or not, must leave pieces that together give the table, log and facts of one
+    // scan.
+    TextLineList factsTable, factsLog;
+    std::vector<literal::RowFacts> expectedFacts;
+    literal::scan(TextLineList(listing), factsTable, factsLog, expectedFacts);
+    for (const bool withFacts : {false, true}) {
+        const std::vector<Cut> cuts = cutsFromEveryLine(listing, withFacts);
+        std::vector<std::vector<Cut>> cutsTried;
+        for (const Cut& cut : cuts) cutsTried.push_back({cut});
+        cutsTried.push_back(cuts);
+        for (const std::vector<Cut>& tried : cutsTried) {
+            TextLineList table, log;
+            std::vector<literal::RowFacts> facts;
+            scanAtCuts(listing, tried, table, log, withFacts ? collect(facts) : RowFactsSink());
+            expectEqual("table of the pieces", fastTable.text(), table.text());
+            expectEqual("log of the pieces", fastLog.text(), log.text());
+            if (withFacts && facts != expectedFacts) {
+                std::fprintf(stderr, "Mismatch in the facts of the pieces\n");
+                std::abort();
+            }
+        }
+    }
+
+    // The whole scan in pieces of a size the second byte chooses, on two threads, over the text
+    // as the window scans it and over the file's bytes as brisel-table reads them.
+    PieceSizes sizes;
+    sizes.piece = 1 + (size > 1 ? data[1] % 200 : 0);
+    sizes.block = 1 + size / 5;
+    sizes.waiting = size / 2;
+    sizes.threads = 2;
+    {
+        TextLineList table, log;
+        std::vector<literal::RowFacts> facts;
+        scanTextInPieces(listing, table, log, collect(facts), sizes);
+        expectEqual("table of the text in pieces", fastTable.text(), table.text());
+        expectEqual("log of the text in pieces", fastLog.text(), log.text());
+        if (facts != expectedFacts) {
+            std::fprintf(stderr, "Mismatch in the facts of the text in pieces\n");
+            std::abort();
+        }
+    }
+    {
+        TextLineList table, log;
+        FileBytes file(bytes);
+        scanFileInPieces(file, table, log, {}, sizes);
+        expectEqual("table of the file in pieces", fastTable.text(), table.text());
+        expectEqual("log of the file in pieces", fastLog.text(), log.text());
     }
     return 0;
 }

@@ -59,6 +59,15 @@ public:
     std::size_t read(std::span<char> buffer);
     /// The size of a regular file when it was opened; none for pipes, devices and standard input.
     std::optional<std::uint64_t> size() const;
+    /// Reads up to `buffer.size()` bytes of a regular file from byte `offset` on, fewer only
+    /// where the file ends as it was when opened, without moving where `read` goes on. Several
+    /// threads may read at once. Throws FileError(changedWhileReading) when the file has become
+    /// shorter, FileError(cannotRead) when reading fails or for a file that cannot be read at an
+    /// offset (a pipe, a device, standard input).
+    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) const;
+    /// For a regular file read with `readAt`: throws FileError(changedWhileReading) when it has
+    /// become shorter than when it was opened or its name now leads to another file.
+    void checkUnchanged() const;
     /// Starts reading a regular file again at its first byte; the checks of `read` then hold
     /// for the new pass, against the size at opening. Throws FileError(cannotRead) for a file
     /// that cannot be read twice (a pipe, a device, standard input).

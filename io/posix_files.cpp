@@ -25,6 +25,12 @@ using Kind = FileError::Kind;
 
 constexpr int maxLinks = 40;
 constexpr std::size_t copyBlockSize = std::size_t{1} << 20;
+// Bytes written to a file that is put in place at the end, after which they start on their way
+// to the disk.
+constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;
+// The room asked for in a pipe that an output is written to: the most that any user may ask for
+// by default.
+constexpr std::size_t pipeSize = std::size_t{1} << 20;
 const char* const changedReason = "the file changed while it was read";
 
 [[noreturn]] void fail(Kind kind, int error) {
@@ -104,6 +110,30 @@ int writeAllAt(int fd, std::string_view bytes, off_t offset) {
         offset += written;
     }
     return 0;
+}
+
+// Asks the system to start putting the bytes of the file from `from` to `to` on disk now, so that
+// the final synchronisation waits only for the last of them. Nothing where it cannot.
+void startWritingBack(int fd, std::uint64_t from, std::uint64_t to) {
+#if defined(__linux__)
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)from, (void)to;
+#endif
+}
+
+// Lets a pipe hold more of what is written before its reader takes it, so that writer and
+// reader wait for each other less often. Nothing where it cannot.
+void widenPipe(int fd) {
+#if defined(__linux__)
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(pipeSize));
+    }
+#else
+    (void)fd;
+#endif
 }
 
 // Puts the file's bytes on disk; 0 or the error. A file that cannot be synchronised (a device,
@@ -254,6 +284,9 @@ struct InputFile::State {
     // name must still lead to it.
     void checkWhole() const {
         if (delivered < *size) throw FileError(Kind::changedWhileReading, changedReason);
+        checkName();
+    }
+    void checkName() const {
         struct stat named {};
         if (::stat(path.c_str(), &named) == 0 &&
             (named.st_dev != device || named.st_ino != inode)) {
@@ -313,6 +346,34 @@ std::size_t InputFile::read(std::span<char> buffer) {
 
 std::optional<std::uint64_t> InputFile::size() const { return m_state->size; }
 
+std::size_t InputFile::readAt(std::uint64_t offset, std::span<char> buffer) const {
+    if (!m_state->size) fail(Kind::cannotRead, ESPIPE);
+    const std::uint64_t size = *m_state->size;
+    if (offset >= size) return 0;
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t count = ::pread(m_state->file.get(), buffer.data() + got, wanted - got,
+                                      static_cast<off_t>(offset + got));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) fail(Kind::cannotRead, errno);
+        if (count == 0) throw FileError(Kind::changedWhileReading, changedReason);
+        got += static_cast<std::size_t>(count);
+    }
+    return got;
+}
+
+void InputFile::checkUnchanged() const {
+    if (!m_state->size) return;
+    struct stat status {};
+    if (::fstat(m_state->file.get(), &status) != 0) fail(Kind::cannotRead, errno);
+    if (static_cast<std::uint64_t>(status.st_size) < *m_state->size) {
+        throw FileError(Kind::changedWhileReading, changedReason);
+    }
+    m_state->checkName();
+}
+
 void InputFile::rewind() {
     if (!m_state->size) fail(Kind::cannotRead, ESPIPE);
     if (::lseek(m_state->file.get(), 0, SEEK_SET) != 0) fail(Kind::cannotRead, errno);
@@ -342,10 +403,11 @@ struct OutputFile::State {
     Route route = Route::direct;
     Descriptor target;  // the target, open for writing; none for a new file
     bool targetIsRegular = false;
-    Descriptor side;         // the temporary file, or the unnamed copy
-    fs::path temporaryName;  // the temporary file's name while it is there
-    fs::path finalName;      // the name that the temporary file takes
-    std::uint64_t size = 0;  // bytes written so far
+    Descriptor side;                // the temporary file, or the unnamed copy
+    fs::path temporaryName;         // the temporary file's name while it is there
+    fs::path finalName;             // the name that the temporary file takes
+    std::uint64_t size = 0;         // bytes written so far
+    std::uint64_t writtenBack = 0;  // bytes of a replacement already on their way to the disk
     bool finished = false;
     std::string brokenReason;  // why an earlier step failed; nothing more is done then
 
@@ -433,6 +495,7 @@ void OutputFile::State::openTarget(const fs::path& path, int flags, Waiting wait
         fail(Kind::cannotCreate, EWOULDBLOCK);
     }
     targetIsRegular = S_ISREG(status.st_mode);
+    widenPipe(target.get());
 }
 
 // A temporary file beside the target that already has the target's identity; false, with
@@ -466,6 +529,10 @@ void OutputFile::State::write(std::string_view bytes) {
         fail(wouldWait ? Kind::cannotCreate : Kind::cannotWrite, error);
     }
     size += bytes.size();
+    if (route == Route::replace && size - writtenBack >= writeBackStep) {
+        startWritingBack(side.get(), writtenBack, size);
+        writtenBack = size;
+    }
 }
 
 void OutputFile::State::finish() {
@@ -592,6 +659,7 @@ OutputFile OutputFile::create(const fs::path& path, Waiting waiting) {
 OutputFile OutputFile::standardOutput() {
     auto state = std::make_unique<State>();
     state->target = Descriptor::borrowed(STDOUT_FILENO);
+    widenPipe(STDOUT_FILENO);
     return OutputFile(std::move(state));
 }
 

@@ -50,6 +50,24 @@ void TextLineList::append(std::string_view line) {
     }
 }
 
+void LineList::appendLines(std::string_view lines, int /*lineCount*/) {
+    while (!lines.empty()) {
+        const size_t end = lines.find("\r\n");
+        append(lines.substr(0, end));
+        lines.remove_prefix(end + 2);
+    }
+}
+
+void TextLineList::appendLines(std::string_view lines, int lineCount) {
+    // Lines appended after a text that ends with its break are that text's own next lines.
+    if (!m_text.empty() && !isLineBreak(m_text.back())) {
+        LineList::appendLines(lines, lineCount);
+        return;
+    }
+    m_text.append(lines);
+    m_indexed = false;
+}
+
 void TextLineList::clear() {
     m_text.clear();
     m_lineStarts.clear();

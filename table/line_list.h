@@ -23,6 +23,9 @@ public:
     /// Adds `line` as the new last line: `line` + CR LF when the text is empty or ends with a
     /// line break, otherwise CR LF + `line`.
     virtual void append(std::string_view line) = 0;
+    /// Appends `lineCount` lines given one after the other in `lines`, each followed by CR LF
+    /// and holding no line break of its own, as that many calls of `append` would.
+    virtual void appendLines(std::string_view lines, int lineCount);
     /// Makes the text empty.
     virtual void clear() = 0;
 };
@@ -37,6 +40,7 @@ public:
     int count() const override;
     Text get(int index) const override;
     void append(std::string_view line) override;
+    void appendLines(std::string_view lines, int lineCount) override;
     void clear() override;
 
     /// The whole text, line breaks included.

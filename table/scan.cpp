@@ -97,11 +97,18 @@ size_t estimatePhraseFrom(std::string_view text, size_t from) {
 // since, which the scan does only while some entry waits for such a line.
 class ScanCore {
 public:
-    ScanCore(LineList& table, LineList& log, RowFactsSink facts)
+    // A scan of a whole listing, or with `after` of the part after that cut, above which the
+    // header row has been written.
+    ScanCore(LineList& table, LineList& log, RowFactsSink facts, const Cut* after = nullptr)
         : m_table(table),
           m_log(log),
-          m_tableHasLines(table.count() > 0),
-          m_rowFacts(std::move(facts)) {}
+          m_tableHasLines(after != nullptr || table.count() > 0),
+          m_rowFacts(std::move(facts)) {
+        if (after == nullptr) return;
+        m_previousLabel = after->previousLabel;
+        m_lastLine = after->lineAbove;
+        m_animalsCaptured = after->animalsCaptured;
+    }
 
     // Scans `lines`: the next whole lines of the listing, each ending with its line break but the
     // last, which may end where `lines` ends. With `last`, no lines follow and the scan ends.
@@ -335,13 +342,15 @@ ScanCore::LineAt ScanCore::lineAt(size_t start) const {
 void ScanCore::takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> wanted) {
     size_t at = m_nextLineStart;
     unsigned reached = 1;
+    LineAt line = at < m_text.size() ? lineAt(at) : LineAt{};
     for (const LineBelow& below : wanted) {
         while (reached < below.offset && at < m_text.size()) {
-            at = lineAt(at).next;
+            at = line.next;
             ++reached;
+            if (at < m_text.size()) line = lineAt(at);
         }
         if (at < m_text.size()) {
-            fill({m_lineNumber + below.offset, target, below.slot}, lineAt(at).text);
+            fill({m_lineNumber + below.offset, target, below.slot}, line.text);
         } else if (m_last) {
             fill({m_lineNumber + below.offset, target, below.slot}, {});
         } else {
@@ -714,8 +723,11 @@ void scan(std::string_view listing, LineList& table, LineList& log, const RowFac
     ScanCore(table, log, facts).scanLines(listing, true);
 }
 
-StreamingScan::StreamingScan(LineList& table, LineList& log, RowFactsSink facts)
-    : m_core(std::make_unique<ScanCore>(table, log, std::move(facts))), m_kept(maxLineLength + 1) {}
+StreamingScan::StreamingScan(LineList& table, LineList& log, RowFactsSink facts, const Cut* after,
+                             Nul nul)
+    : m_core(std::make_unique<ScanCore>(table, log, std::move(facts), after)),
+      m_kept(maxLineLength + 1),
+      m_nulEndsListing(nul == Nul::endsListing) {}
 
 StreamingScan::~StreamingScan() = default;
 
@@ -723,7 +735,8 @@ void StreamingScan::add(std::string_view block) {
     assert(!m_finished);
     if (m_ended || block.empty()) return;
     // Loading stops at the first NUL byte.
-    if (const void* nul = std::memchr(block.data(), '\0', block.size())) {
+    const void* nul = m_nulEndsListing ? std::memchr(block.data(), '\0', block.size()) : nullptr;
+    if (nul != nullptr) {
         block = block.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - block.data()));
         m_ended = true;
         if (block.empty()) return;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cuts.h"
 #include "line_list.h"
 
 namespace brisel::table {
@@ -51,8 +52,15 @@ void scan(std::string_view listing, LineList& table, LineList& log, const RowFac
 /// estimate line has not come yet, and the lines a model-selection section copies.
 class StreamingScan {
 public:
-    /// A scan into `table` and `log`; `facts`, when given, is told of each estimate row.
-    StreamingScan(LineList& table, LineList& log, RowFactsSink facts = {});
+    /// What a NUL byte is: the end of the listing, as loading a file takes it, or a character
+    /// like any other, as in a text area's text.
+    enum class Nul { endsListing, isText };
+
+    /// A scan into `table` and `log`; `facts`, when given, is told of each estimate row. With
+    /// `after`, a scan of the part of a listing that follows that cut, writing what one scan of
+    /// the whole listing writes from there on.
+    explicit StreamingScan(LineList& table, LineList& log, RowFactsSink facts = {},
+                           const Cut* after = nullptr, Nul nul = Nul::endsListing);
     StreamingScan(const StreamingScan&) = delete;
     StreamingScan& operator=(const StreamingScan&) = delete;
     ~StreamingScan();
@@ -87,6 +95,7 @@ private:
     bool m_passingOver = false;
     // The last bytes scanned ended with CR: an LF right after it belongs to the same line break.
     bool m_afterCr = false;
+    bool m_nulEndsListing;
     bool m_ended = false;
     bool m_finished = false;
 };

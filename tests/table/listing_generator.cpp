@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace brisel::table::testing {
 namespace {
@@ -80,6 +81,79 @@ std::string randomListing(std::mt19937& rng, int lineCount) {
             text += pieces[piece(rng)];
         }
         if (i + 1 < lineCount || percent(rng) < 50) text += lineBreaks[lineBreak(rng)];
+    }
+    return text;
+}
+
+std::string randomRuns(std::mt19937& rng, int parts) {
+    constexpr std::array<std::string_view, 7> seeLines = {
+        " See model M(o) of the Monograph for details.",
+        " See model M(h) of the Monograph for details.",
+        " See model M(bh), the generalized removal model, of the Monograph for details.",
+        " See Pollock and Otto (1983) for details.",
+        " See model M(th) of Chao, Lee and Jeng (1992) for details.",
+        " See Chao, Lee, and Jeng (1992) for details.",
+        " See this note. See model M(t)",
+    };
+    constexpr std::array<std::string_view, 5> estimateLines = {
+        " Population estimate is    118 with standard error      6.2841",
+        " Interpolated population estimate is    57 with standard error    3.9",
+        " Bias-corrected population estimate is    61 with standard error    4.25",
+        " Population estimate is 118",
+        " Population estimate is 57 (Interpolated) with standard error 3.9",
+    };
+    const std::array<std::string_view, 8> section = {
+        " Model selection criteria.  Model selected has maximum value.",
+        "",
+        " Model          M(o)   M(h)   M(b)  M(bh)   M(t)  M(th)  M(tb) M(tbh)",
+        " Criteria       0.54   0.73   0.18   1.00   0.21   0.66   0.63   0.56",
+        "",
+        "",
+        " Appropriate model probably is M(bh)",
+        " Suggested estimator: see the section for model M(bh).",
+    };
+    std::uniform_int_distribution<int> percent(0, 99);
+    const auto pick = [&](const auto& lines) {
+        return lines[static_cast<size_t>(percent(rng)) % lines.size()];
+    };
+    std::vector<std::string> lines;
+    const auto oddLine = [&] {
+        std::string line = randomListing(rng, 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        return line;
+    };
+    for (int part = 0; part < parts; ++part) {
+        const int roll = percent(rng);
+        if (roll < 10) {
+            lines.insert(lines.end(), section.begin(), section.end());
+        } else if (roll < 20) {
+            lines.push_back(oddLine());
+            if (roll < 15) lines.push_back(oddLine());
+        } else {
+            // A "See " line, the lines below it, the estimate line and the two interval lines.
+            std::vector<std::string> block = {
+                std::string(pick(seeLines)),
+                " Number of trapping occasions was 11",
+                " Number of animals captured, M(t+1), was   " + std::to_string(percent(rng)),
+                "",
+                std::string(percent(rng) < 85 ? estimateLines[0] : pick(estimateLines)),
+                "",
+                " Approximate 95 percent confidence interval   353 to   617",
+                "",
+                " Profile likelihood interval   353 to   616",
+                "",
+            };
+            if (percent(rng) < 10) block.erase(block.begin() + 1 + percent(rng) % 9);
+            if (percent(rng) < 10)
+                block[static_cast<size_t>(percent(rng)) % block.size()] = oddLine();
+            lines.insert(lines.end(), block.begin(), block.end());
+        }
+    }
+    constexpr std::array<std::string_view, 4> breaks = {"\r\n", "\r\n", "\n", "\r"};
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += breaks[static_cast<size_t>(percent(rng)) % breaks.size()];
     }
     return text;
 }
