@@ -759,7 +759,7 @@ private Q_SLOTS:
 
         nameInFileDialog(path("tall.pdf"));
         click(button(window, "saveChartButton"));
-        QVERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
+        QTRY_VERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
         // A PNG named anyway is refused with the reason.
         nameInFileDialog(path("tall.png"));
         click(button(window, "saveChartButton"));
