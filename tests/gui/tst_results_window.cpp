@@ -25,6 +25,7 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 #include "results/results.h"
 #include "results/writers.h"
 #include "resultsview/forest_plot.h"
@@ -33,6 +34,7 @@
 #include "window_probe.h"
 
 using brisel::resultsview::ResultsWindow;
+using qtWidgets::of;
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
 
@@ -222,6 +224,7 @@ private:
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void click(const TControl* button) { click(of(button)); }
 
     void load(const QString& fileName) {
         dialogDriver::typeIntoFileDialog(fileName);
@@ -291,15 +294,15 @@ private Q_SLOTS:
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         m_application = std::make_unique<TApplication>();
         m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
+        m_application->setTitle("Brisel");
         QVERIFY(m_folder.isValid());
     }
 
     void init() {
         m_form = std::make_unique<TForm1>(m_application.get());
         m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QApplication::setActiveWindow(of(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(of(m_form.get())));
     }
 
     void cleanup() {
@@ -308,19 +311,19 @@ private Q_SLOTS:
     }
 
     void buttonSitsBetweenSaveTableAndExitInTheSaveTableFont() {
-        TButton* chart = m_form->B_Results;
+        QPushButton* chart = of(m_form->B_Results);
         QCOMPARE(chart->text(), QStringLiteral("Chart and Export"));
         // 604, 568, 120 x 65 at 120 ppi, on a 96 ppi layout.
-        for (const QSize size : {m_form->size(), QSize(1400, 1000)}) {
-            m_form->resize(size);
+        for (const QSize size : {of(m_form.get())->size(), QSize(1400, 1000)}) {
+            of(m_form.get())->resize(size);
             QCOMPARE(chart->geometry(), QRect(483, 454, 96, 52));
         }
-        QCOMPARE(chart->font(), m_form->B_SaveTable->font());
+        QCOMPARE(chart->font(), of(m_form->B_SaveTable)->font());
         QCOMPARE(chart->palette().color(QPalette::Active, QPalette::ButtonText),
-                 m_form->B_SaveTable->palette().color(QPalette::Active, QPalette::ButtonText));
+                 of(m_form->B_SaveTable)->palette().color(QPalette::Active, QPalette::ButtonText));
         QVERIFY(chart->toolTip().isEmpty());
-        QVERIFY(chart->geometry().top() > m_form->B_SaveTable->geometry().bottom());
-        QVERIFY(chart->geometry().bottom() < m_form->Button1->geometry().top());
+        QVERIFY(chart->geometry().top() > of(m_form->B_SaveTable)->geometry().bottom());
+        QVERIFY(chart->geometry().bottom() < of(m_form->Button1)->geometry().top());
         // The caption fits on the button.
         QVERIFY(chart->fontMetrics().horizontalAdvance(chart->text()) < chart->width() - 8);
     }
@@ -345,22 +348,22 @@ private Q_SLOTS:
         QFETCH(QStringList, commands);
         QFETCH(bool, enabled);
         for (const QString& command : commands) run(command);
-        QCOMPARE(m_form->B_Results->isEnabled(), enabled);
-        QCOMPARE(m_form->B_Results->isEnabled(), m_form->B_SaveTable->isEnabled());
+        QCOMPARE(m_form->B_Results->enabled(), enabled);
+        QCOMPARE(m_form->B_Results->enabled(), m_form->B_SaveTable->enabled());
     }
 
     void tabGoesFromSaveTableToTheButtonAndOnToTheLogArea() {
         run("load");
         run("create");
         // A closed dialog may leave no window active; the user clicks back into the window.
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QApplication::setActiveWindow(of(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(of(m_form.get())));
         m_form->B_SaveTable->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_form->B_SaveTable);
+        QTRY_COMPARE(QApplication::focusWidget(), of(m_form->B_SaveTable));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_form->B_Results);
+        QCOMPARE(QApplication::focusWidget(), of(m_form->B_Results));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_form->M_Log);
+        QCOMPARE(QApplication::focusWidget(), of(m_form->M_Log));
     }
 
     void opensOnceWithTheExampleAsTypedRows() {
@@ -693,16 +696,16 @@ private Q_SLOTS:
         const QAbstractItemModel* rows = rowsOf(window);
         QCOMPARE(rows->rowCount(), 9);
         TMemo* table = m_form->M_Table;
-        QApplication::setActiveWindow(m_form.get());
+        QApplication::setActiveWindow(of(m_form.get()));
         table->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(of(table)));
 
         // Typed into the N of M(o): "192x" is no number.
         const int line = 9;
         QCOMPARE(QByteArray::fromStdString(table->Lines->get(line)).left(4), QByteArray("M(o)"));
-        table->setCursorPosition(
+        of(table)->setCursorPosition(
             line, static_cast<int>(std::string("M(o) of the Monograph.\t192").size()));
-        QTest::keyClick(table, Qt::Key_X);
+        QTest::keyClick(of(table), Qt::Key_X);
         QTRY_COMPARE(displayed(rows, 0, 1), QStringLiteral("192x "));
         QVERIFY(fontOf(rows, 0, 1).italic());
         QCOMPARE(displayed(rows, 0, 1, Qt::ToolTipRole),
@@ -710,15 +713,15 @@ private Q_SLOTS:
         QVERIFY(std::isnan(window->charts()[0].rows[0].estimate));
 
         // The M(th) line deleted by the keyboard: its row and its highlight go.
-        table->setCursorPosition(line + 6, 0);
-        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keyClick(table, Qt::Key_Delete);
+        of(table)->setCursorPosition(line + 6, 0);
+        QTest::keyClick(of(table), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(of(table), Qt::Key_Delete);
         QTRY_COMPARE(rows->rowCount(), 8);
         QVERIFY(!labelsOf(rows).join('|').contains("M(th)"));
         for (int row = 0; row < rows->rowCount(); ++row) QVERIFY(!fontOf(rows, row, 0).bold());
 
         // Undone, it comes back.
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(of(table), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(rows->rowCount(), 9);
         QVERIFY(fontOf(rows, 6, 0).bold());
     }
