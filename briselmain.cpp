@@ -142,8 +142,8 @@ void TForm1::createComponents() {
     B_Results = makeButton(this, "B_Results", 604, 568, 120, 65, "Chart and Export");
     m_results = new TResultsWindow(this, "ResultsWindow1");
 
-    setTabOrder({M_CapOut, M_Table, B_LoadFile, B_Create, B_SaveTable, B_Results, M_Log,
-                 B_CopyClip, B_Paste, Memo1, Button1, Memo2});
+    setTabOrder({M_CapOut, M_Table, B_LoadFile, B_Create, B_SaveTable, B_Results, M_Log, B_CopyClip,
+                 B_Paste, Memo1, Button1, Memo2});
 
     B_LoadFile->setOnClick([this](TObject* sender) { B_LoadFileClick(sender); });
     B_Create->setOnClick([this](TObject* sender) { B_CreateClick(sender); });

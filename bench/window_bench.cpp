@@ -24,8 +24,8 @@
 #include <utility>
 
 #include "briselmain.h"
-#include "platform/qt/qt_widgets.h"
 #include "listings.h"
+#include "platform/qt/qt_widgets.h"
 #include "table/convert.h"
 
 namespace {

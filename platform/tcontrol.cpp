@@ -9,8 +9,7 @@ int fromDesign(int designPixels) {
         std::lround(designPixels * double(screenPixelsPerInch) / designPixelsPerInch));
 }
 
-TComponent::TComponent(TComponent* owner, std::string_view name)
-    : m_name(name), m_owner(owner) {
+TComponent::TComponent(TComponent* owner, std::string_view name) : m_name(name), m_owner(owner) {
     if (m_owner) m_owner->m_components.push_back(this);
 }
 

@@ -18,8 +18,7 @@ std::size_t roomAfter(std::size_t size) { return 4096 + size / 64; }
 
 }  // namespace
 
-std::intptr_t TMemo::send(unsigned int message, std::uintptr_t wParam,
-                          std::intptr_t lParam) const {
+std::intptr_t TMemo::send(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam) const {
     return m_function(m_view, message, wParam, lParam);
 }
 
@@ -86,8 +85,7 @@ void TMemo::setModified(bool modified) {
 void TMemo::useNewDocument() {
     // A document without a style byte per character: the areas show one style, and a large
     // text takes half the memory.
-    const std::intptr_t document =
-        send(sci::CREATEDOCUMENT, 0, sci::DOCUMENTOPTION_STYLES_NONE);
+    const std::intptr_t document = send(sci::CREATEDOCUMENT, 0, sci::DOCUMENTOPTION_STYLES_NONE);
     send(sci::SETDOCPOINTER, 0, document);
     send(sci::RELEASEDOCUMENT, 0, document);
     // Code page and line ends belong to the document: one byte a character, Enter types CR LF.

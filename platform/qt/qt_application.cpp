@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/tapplication.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/tapplication.h"
 #include "platform/tform.h"
 #include "qt_support.h"
 

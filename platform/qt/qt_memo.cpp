@@ -146,9 +146,7 @@ struct TMemo::Impl : public QsciScintilla, private QAccessible::ActivationObserv
         m_memo.editWhole([&] { QsciScintilla::inputMethodEvent(event); });
     }
 
-    bool canInsertFromMimeData(const QMimeData* source) const override {
-        return holdsText(source);
-    }
+    bool canInsertFromMimeData(const QMimeData* source) const override { return holdsText(source); }
 
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override {
         rectangular = false;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt_support.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QPalette>
-#include <Qsci/qsciscintilla.h>
 
 namespace qtPlatform {
 

@@ -16,8 +16,14 @@
 namespace qtWidgets {
 
 inline QWidget* of(const TControl* control) { return static_cast<QWidget*>(control->handle()); }
-inline QsciScintilla* of(const TMemo* memo) { return static_cast<QsciScintilla*>(of(static_cast<const TControl*>(memo))); }
-inline QPushButton* of(const TButton* button) { return static_cast<QPushButton*>(of(static_cast<const TControl*>(button))); }
-inline QLabel* of(const TLabel* label) { return static_cast<QLabel*>(of(static_cast<const TControl*>(label))); }
+inline QsciScintilla* of(const TMemo* memo) {
+    return static_cast<QsciScintilla*>(of(static_cast<const TControl*>(memo)));
+}
+inline QPushButton* of(const TButton* button) {
+    return static_cast<QPushButton*>(of(static_cast<const TControl*>(button)));
+}
+inline QLabel* of(const TLabel* label) {
+    return static_cast<QLabel*>(of(static_cast<const TControl*>(label)));
+}
 
 }  // namespace qtWidgets

@@ -74,7 +74,7 @@ void pasteThroughContextMenu(TMemo* memo) {
 void selectAtEnd(TMemo* memo, int count) {
     const auto end = static_cast<long>(memo->Lines->text().size());
     of(memo)->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(end - count),
-                        end);
+                            end);
 }
 
 // Drags `text` from another program onto the area and drops it there.
@@ -175,7 +175,8 @@ private Q_SLOTS:
             m_window.focus(listing);
             selectAtEnd(listing, selected);
             if (way == "Ctrl+V") QTest::keyClick(of(listing), Qt::Key_V, Qt::ControlModifier);
-            if (way == "Shift+Insert") QTest::keyClick(of(listing), Qt::Key_Insert, Qt::ShiftModifier);
+            if (way == "Shift+Insert")
+                QTest::keyClick(of(listing), Qt::Key_Insert, Qt::ShiftModifier);
             if (way == "menu") pasteThroughContextMenu(listing);
         }
         QCOMPARE(boxes.count(), refused ? 1 : 0);
@@ -193,8 +194,8 @@ private Q_SLOTS:
         } else {
             // The text goes in at the caret, which the context menu moves to where it opened.
             const QByteArray kept = before.left(before.size() - selected);
-            const auto at =
-                of(listing)->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) - long(pasted.size());
+            const auto at = of(listing)->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) -
+                            long(pasted.size());
             const QByteArray after = kept.left(at) + pasted + kept.mid(at);
             QCOMPARE(bytesOf(listing), refused ? before : after);
             QCOMPARE(m_window.steps(), QStringLiteral("-EE"));

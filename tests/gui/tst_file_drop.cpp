@@ -14,8 +14,8 @@
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_widgets.h"
-#include "window_probe.h"
 #include "table/line_ends.h"
+#include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
@@ -85,7 +85,8 @@ private Q_SLOTS:
             QFile file(path(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(" See model M(o)\n Population estimate is 5 with standard error 1"
-                                  "\r\n") + name + "\r\xe9\n");
+                                  "\r\n") +
+                       name + "\r\xe9\n");
         }
     }
 
@@ -112,8 +113,8 @@ private Q_SLOTS:
         buildTable();
         MessageBoxWatcher errors;
         QVERIFY(dragAndDrop(widgetNamed(target), filesData({path("first.txt")})));
-        const std::string expected = brisel::table::listingFromFileBytes(
-            readFile(path("first.txt")).toStdString());
+        const std::string expected =
+            brisel::table::listingFromFileBytes(readFile(path("first.txt")).toStdString());
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray::fromStdString(expected));
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
         QCOMPARE(bytesOf(m_form->M_Log), QByteArray());

@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "dialog_driver.h"
-#include "platform/qt/qt_widgets.h"
 #include "platform/platform_error.h"
+#include "platform/qt/qt_widgets.h"
 #include "platform/tapplication.h"
 #include "platform/tbutton.h"
 #include "platform/tform.h"
@@ -197,7 +197,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         setText("old");
-        QCOMPARE(errorOf([&] { m_memo->Lines->loadFromFile(name.toStdString()); }), message.arg(name));
+        QCOMPARE(errorOf([&] { m_memo->Lines->loadFromFile(name.toStdString()); }),
+                 message.arg(name));
         QCOMPARE(bytesOf(*m_memo), QByteArray("old"));
     }
 
@@ -324,7 +325,8 @@ private Q_SLOTS:
     void messageBoxTextEndsInAFullStop() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(QString::fromStdString(TApplication::messageBoxText(message.toStdString())), shown);
+        QCOMPARE(QString::fromStdString(TApplication::messageBoxText(message.toStdString())),
+                 shown);
     }
 
     void clickErrorsAreShownOnceAndGoNoFurther_data() {

@@ -34,8 +34,8 @@
 #include "window_probe.h"
 
 using brisel::resultsview::ResultsWindow;
-using qtWidgets::of;
 using dialogDriver::MessageBoxWatcher;
+using qtWidgets::of;
 using namespace windowProbe;
 
 namespace {
