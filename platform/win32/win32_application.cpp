@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/tapplication.h"
-
-#include <windows.h>
-
 #include <commctrl.h>
 #include <ole2.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Scintilla.h"
+#include "platform/tapplication.h"
 #include "platform/tform.h"
 #include "win32_form.h"
 #include "win32_support.h"

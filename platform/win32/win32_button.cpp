@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <windows.h>
-
 #include <commctrl.h>
 #include <uxtheme.h>
 #include <vsstyle.h>
+#include <windows.h>
 
 #include "platform/tbutton.h"
 #include "platform/tform.h"
@@ -76,10 +75,10 @@ LRESULT drawButton(const NMCUSTOMDRAW& draw) {
     RECT frame = draw.rc;
     RECT content = frame;
     if (HTHEME theme = OpenThemeData(button, L"BUTTON")) {
-        const int state = !enabled                          ? PBS_DISABLED
-                          : pressed                         ? PBS_PRESSED
+        const int state = !enabled                       ? PBS_DISABLED
+                          : pressed                      ? PBS_PRESSED
                           : (draw.uItemState & CDIS_HOT) ? PBS_HOT
-                                                            : PBS_NORMAL;
+                                                         : PBS_NORMAL;
         if (IsThemeBackgroundPartiallyTransparent(theme, BP_PUSHBUTTON, state))
             DrawThemeParentBackground(button, draw.hdc, &frame);
         DrawThemeBackground(theme, draw.hdc, BP_PUSHBUTTON, state, &frame, nullptr);
@@ -94,8 +93,8 @@ LRESULT drawButton(const NMCUSTOMDRAW& draw) {
     const int length = GetWindowTextLengthW(button);
     std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
     GetWindowTextW(button, caption.data(), length + 1);
-    HGDIOBJ oldFont = SelectObject(draw.hdc, reinterpret_cast<HGDIOBJ>(
-                                                 SendMessageW(button, WM_GETFONT, 0, 0)));
+    HGDIOBJ oldFont =
+        SelectObject(draw.hdc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
     SetBkMode(draw.hdc, TRANSPARENT);
     // Disabled, the caption takes the desktop's grey whatever its colour.
     SetTextColor(draw.hdc, enabled ? toColorRef(*look.captionColor) : GetSysColor(COLOR_GRAYTEXT));

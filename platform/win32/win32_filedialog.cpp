@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <windows.h>
-
 #include <commdlg.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>

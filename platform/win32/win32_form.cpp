@@ -74,7 +74,8 @@ TForm::Impl::~Impl() {
 TForm::Impl* TForm::Impl::of(HWND window) {
     HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
     wchar_t className[32] = {};
-    if (!root || !GetClassNameW(root, className, 32) || std::wstring_view(className) != formClassName)
+    if (!root || !GetClassNameW(root, className, 32) ||
+        std::wstring_view(className) != formClassName)
         return nullptr;
     return reinterpret_cast<Impl*>(GetWindowLongPtrW(root, GWLP_USERDATA));
 }
@@ -82,9 +83,9 @@ TForm::Impl* TForm::Impl::of(HWND window) {
 HWND TForm::Impl::makeControl(const wchar_t* className, DWORD style, DWORD exStyle,
                               ControlLook::Kind kind) {
     const auto id = static_cast<INT_PTR>(nextControlId++);
-    HWND control = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0,
-                                   0, 0, window, reinterpret_cast<HMENU>(id), programInstance(),
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window,
+                        reinterpret_cast<HMENU>(id), programInstance(), nullptr);
     if (!control) throw PlatformError("Cannot create a control of the window");
     looks[control].kind = kind;
     return control;
@@ -180,8 +181,7 @@ void TForm::Impl::layOut() {
     }
 }
 
-LRESULT CALLBACK TForm::Impl::windowProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+LRESULT CALLBACK TForm::Impl::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* impl = static_cast<Impl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         impl->window = window;
@@ -285,8 +285,8 @@ void TForm::setIcon(std::string_view name) {
     const std::wstring resource = toWide(name);
     for (const auto& [size, which] : {std::pair{SM_CXICON, ICON_BIG}, {SM_CXSMICON, ICON_SMALL}}) {
         const int pixels = GetSystemMetricsForDpi(size, m_impl->dpi);
-        auto* icon = static_cast<HICON>(LoadImageW(programInstance(), resource.c_str(),
-                                                   IMAGE_ICON, pixels, pixels, LR_SHARED));
+        auto* icon = static_cast<HICON>(
+            LoadImageW(programInstance(), resource.c_str(), IMAGE_ICON, pixels, pixels, LR_SHARED));
         if (icon) SendMessageW(m_impl->window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
     }
 }
@@ -298,8 +298,8 @@ void TForm::setClientSize(int width, int height) {
 
 void TForm::setScreenPosition(int left, int top) {
     m_impl->screenPosition = POINT{left, top};
-    SetWindowPos(m_impl->window, nullptr, scaled(left, m_impl->dpi), scaled(top, m_impl->dpi), 0,
-                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_impl->window, nullptr, scaled(left, m_impl->dpi), scaled(top, m_impl->dpi), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::setTabOrder(std::initializer_list<TControl*> controls) {

@@ -13,8 +13,8 @@ struct TLabel::Impl {};
 
 TLabel::TLabel(TForm* owner, std::string_view name)
     : TControl(owner, name), m_impl(std::make_unique<Impl>()) {
-    setHandle(owner->impl().makeControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0,
-                                        ControlLook::Kind::label));
+    setHandle(
+        owner->impl().makeControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, ControlLook::Kind::label));
 }
 
 TLabel::~TLabel() {

@@ -2,11 +2,10 @@
 // The text area of the Win32 backend: a Scintilla editor. What it shares with the other backend
 // (bytes, capacity, paste) is in platform/tmemo.cpp; here are Windows's keys, focus, context
 // menu, drag and drop and clipboard formats.
-#include <windows.h>
-
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
+#include <windows.h>
 #include <windowsx.h>
 
 #include <atomic>
@@ -119,8 +118,15 @@ bool holdsFiles(IDataObject* data) {
 
 bool keyDown(int key) { return GetKeyState(key) < 0; }
 
-enum MenuCommand : UINT { undoCommand = 1, redoCommand, cutCommand, copyCommand, pasteCommand,
-                          deleteCommand, selectAllCommand };
+enum MenuCommand : UINT {
+    undoCommand = 1,
+    redoCommand,
+    cutCommand,
+    copyCommand,
+    pasteCommand,
+    deleteCommand,
+    selectAllCommand
+};
 
 }  // namespace
 
@@ -306,8 +312,8 @@ struct TMemo::Impl {
         }
         const bool writable = !memo.readOnly();
         const bool selected = selectionEnd() > selectionStart();
-        const bool clipboardText = IsClipboardFormatAvailable(CF_UNICODETEXT) ||
-                                   IsClipboardFormatAvailable(bytesFormat());
+        const bool clipboardText =
+            IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(bytesFormat());
         HMENU menu = CreatePopupMenu();
         const auto add = [menu](UINT command, bool enabled, const wchar_t* text) {
             AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command, text);
@@ -321,9 +327,9 @@ struct TMemo::Impl {
         add(deleteCommand, writable && selected, L"Delete");
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         add(selectAllCommand, memo.size() > 0, L"Select All");
-        const auto command = static_cast<UINT>(TrackPopupMenu(
-            menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, window,
-            nullptr));
+        const auto command =
+            static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                             point.x, point.y, 0, window, nullptr));
         DestroyMenu(menu);
         switch (command) {
             case undoCommand:

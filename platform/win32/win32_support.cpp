@@ -16,9 +16,9 @@ namespace win32Platform {
 std::wstring toWide(std::string_view utf8) {
     if (utf8.empty()) return {};
     const int size = static_cast<int>(utf8.size());
-    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size,
-                                                                   nullptr, 0)),
-                      L'\0');
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+        L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
     return wide;
 }
@@ -133,8 +133,8 @@ std::wstring faceOnSystem(const std::string& face) {
 
 HFONT createFont(const TFont& font, UINT dpi) {
     // Tenths of points keep 10.8 pt exact.
-    const int height = -MulDiv(static_cast<int>(std::lround(font.pointSize * 10)),
-                               static_cast<int>(dpi), 720);
+    const int height =
+        -MulDiv(static_cast<int>(std::lround(font.pointSize * 10)), static_cast<int>(dpi), 720);
     const LOGFONTW wanted =
         logFont(faceOnSystem(font.face), monospaced(font.face), height, font.bold);
     return CreateFontIndirectW(&wanted);
