@@ -66,7 +66,10 @@ void TMemo::savePointLeft() {
     if (m_onModified) runShowingErrors(m_onModified);
 }
 
-void TMemo::setExtraLineSpacing(int pixels) { send(sci::SETEXTRAASCENT, 0, pixels); }
+void TMemo::setExtraLineSpacing(int pixels) {
+    // Scintilla takes the pixels as its first parameter.
+    send(sci::SETEXTRAASCENT, static_cast<std::uintptr_t>(pixels));
+}
 
 void TMemo::setReadOnly(bool readOnly) { send(sci::SETREADONLY, readOnly ? 1 : 0); }
 
