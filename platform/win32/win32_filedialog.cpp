@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <commdlg.h>
 #include <windows.h>
+// The system headers below need the types that windows.h declares.
+#include <commdlg.h>
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+// The system headers below need the types that windows.h declares.
+#include <commctrl.h>
 
 #include <string>
 #include <string_view>
