@@ -67,7 +67,6 @@ void TMemo::savePointLeft() {
 }
 
 void TMemo::setExtraLineSpacing(int pixels) {
-    // Scintilla takes the pixels as its first parameter.
     send(sci::SETEXTRAASCENT, static_cast<std::uintptr_t>(pixels));
 }
 

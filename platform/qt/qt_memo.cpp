@@ -10,10 +10,12 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 
 #include "platform/tform.h"
 #include "platform/tmemo.h"
 #include "qt_support.h"
+#include "table/windows1252.h"
 #include "windows1252.h"
 
 using namespace qtPlatform;
@@ -95,6 +97,65 @@ struct TMemo::Impl : public QsciScintilla, private QAccessible::ActivationObserv
         // The interface made for the other state goes; the next query makes the right one.
         if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QsciScintilla::paintEvent(event);
+        paintWindows1252();
+    }
+
+    // QScintilla draws a text of one byte a character as Latin-1, where bytes 0x80 to 0x9F are
+    // control characters without a glyph. Each of them in view is drawn over with its
+    // Windows-1252 character, in the cell that the editor gave it; the bytes stay as they are.
+    void paintWindows1252() {
+        const QFontMetrics metrics(font());
+        // The editor puts the baseline this far below a line's top: the font's ascent, rounded
+        // down, and the extra ascent.
+        const int ascent = static_cast<int>(QFontMetricsF(font()).ascent()) +
+                           static_cast<int>(SendScintilla(SCI_GETEXTRAASCENT));
+        const int lineHeight = static_cast<int>(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+        if (lineHeight <= 0) return;
+        const int width = viewport()->width();
+        const auto selectionStart = SendScintilla(SCI_GETSELECTIONSTART);
+        const auto selectionEnd = SendScintilla(SCI_GETSELECTIONEND);
+        const bool selectionShown = hasFocus();
+        const QPalette colors = palette();
+        QPainter painter(viewport());
+        painter.setFont(font());
+        for (int top = 0; top < viewport()->height(); top += lineHeight) {
+            const int middle = top + lineHeight / 2;
+            const long first = SendScintilla(SCI_POSITIONFROMPOINT, 0UL, static_cast<long>(middle));
+            const long last =
+                SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(width),
+                              static_cast<long>(middle));
+            if (last <= first) continue;
+            const std::string_view shown = m_memo.bytes(static_cast<std::size_t>(first),
+                                                        static_cast<std::size_t>(last - first));
+            for (std::size_t at = 0; at < shown.size(); ++at) {
+                const auto byte = static_cast<unsigned char>(shown[at]);
+                if (byte < 0x80 || byte > 0x9F) continue;
+                const char16_t character = brisel::table::unicodeOfWindows1252(byte);
+                // The five bytes that the code page leaves undefined keep the editor's mark.
+                if (character == byte) continue;
+                const long position = first + static_cast<long>(at);
+                const int left =
+                    static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, position));
+                const int cellTop =
+                    static_cast<int>(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, position));
+                const int right =
+                    static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, position + 1));
+                // A wrapped line may go on below; the cell then ends where the byte's mark does.
+                const int cellWidth =
+                    right > left ? right - left : metrics.horizontalAdvance(QChar(byte));
+                const QRect cell(left, cellTop, cellWidth, lineHeight);
+                const bool selected =
+                    selectionShown && position >= selectionStart && position < selectionEnd;
+                // The caret sits on the cell's left edge; it is left as the editor drew it.
+                painter.fillRect(cell, selected ? colors.color(QPalette::Highlight) : paper());
+                painter.setPen(selected ? colors.color(QPalette::HighlightedText) : color());
+                painter.drawText(QPoint(left, cellTop + ascent), QString(QChar(character)));
+            }
+        }
     }
 
     /// The paste of the context menu: an error is shown in a message box.

@@ -181,6 +181,29 @@ private Q_SLOTS:
         QCOMPARE(of(m_form->Memo1)->color(), QColor(255, 128, 64));
     }
 
+    // The notes beside the buttons show all their lines, the last one included, without
+    // scrolling.
+    void notesShowAllTheirLines_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addRow("steps") << "Memo2";
+        QTest::addRow("contact") << "Memo1";
+    }
+
+    void notesShowAllTheirLines() {
+        QFETCH(QString, note);
+        auto* area = m_window.window()->findChild<QsciScintilla*>(note);
+        QVERIFY(area);
+        const long end = area->length();
+        const long bottom =
+            area->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end) +
+            area->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+        QVERIFY2(bottom <= area->viewport()->height(),
+                 qPrintable(QStringLiteral("last line ends at %1 of %2")
+                                .arg(bottom)
+                                .arg(area->viewport()->height())));
+        QCOMPARE(area->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
+    }
+
     void onlyTheListingAreaAndCreateTableHaveHints() {
         QStringList hinted;
         for (QWidget* widget : m_window.window()->findChildren<QWidget*>())

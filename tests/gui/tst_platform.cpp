@@ -303,6 +303,60 @@ private Q_SLOTS:
         QVERIFY(of(m_memo)->hasSelectedText());
     }
 
+    // Bytes 0x80 to 0x9F show as their Windows-1252 characters, drawn as an editor given that
+    // character in the area's font draws it, selected or not; the bytes stay as they are.
+    void bytes80To9FShowAsTheirWindows1252Characters_data() {
+        QTest::addColumn<QByteArray>("byte");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("selected");
+        QTest::addRow("euro sign") << QByteArray("\x80") << QStringLiteral("\u20ac") << false;
+        QTest::addRow("low quotation mark")
+            << QByteArray("\x82") << QStringLiteral("\u201a") << false;
+        QTest::addRow("S with caron") << QByteArray("\x8a") << QStringLiteral("\u0160") << false;
+        QTest::addRow("left double quotation mark")
+            << QByteArray("\x93") << QStringLiteral("\u201c") << false;
+        QTest::addRow("en dash") << QByteArray("\x96") << QStringLiteral("\u2013") << false;
+        QTest::addRow("Y with diaeresis")
+            << QByteArray("\x9f") << QStringLiteral("\u0178") << false;
+        QTest::addRow("euro sign, selected")
+            << QByteArray("\x80") << QStringLiteral("\u20ac") << true;
+    }
+
+    void bytes80To9FShowAsTheirWindows1252Characters() {
+        QFETCH(QByteArray, byte);
+        QFETCH(QString, shown);
+        QFETCH(bool, selected);
+        // An editor that is given the character itself, dressed as the area.
+        QsciScintilla reference(of(m_form.get()));
+        reference.setGeometry(of(m_other)->geometry());
+        reference.setUtf8(true);
+        reference.setFont(of(m_memo)->font());
+        reference.setColor(of(m_memo)->color());
+        reference.setPaper(of(m_memo)->paper());
+        reference.setMarginWidth(1, 0);
+        reference.show();
+        const QByteArray text = "a" + byte + "b";
+        setText(text);
+        reference.setText(QStringLiteral("a") + shown + QStringLiteral("b"));
+        // The three letters as each editor draws them, the caret hidden.
+        auto drawn = [selected](QsciScintilla* editor) {
+            editor->setCaretWidth(0);
+            editor->setFocus();
+            (void)QTest::qWaitFor([editor] { return editor->hasFocus(); });
+            const long end = editor->length();
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, selected ? end : 0L);
+            const auto x = [editor](long position) {
+                return int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                                 position));
+            };
+            const int height = int(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+            return editor->viewport()->grab(QRect(x(0), 0, x(end) - x(0), height)).toImage();
+        };
+        const QImage expected = drawn(&reference);
+        QCOMPARE(drawn(of(m_memo)), expected);
+        QCOMPARE(bytesOf(*m_memo), text);
+    }
+
     void messageBoxTextEndsInAFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");

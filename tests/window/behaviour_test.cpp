@@ -15,6 +15,7 @@
 
 #include "briselmain.h"
 #include "table/convert.h"
+#include "table/line_ends.h"
 #include "table/windows1252.h"
 #include "window_driver.h"
 
@@ -22,27 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A listing with a model-selection section, two estimate blocks and bytes 0x80 to 0xFF in the
-// labels, which the table keeps.
-const std::string smallListing =
-    "Model selection criteria.  Model selected has maximum value.\r\n"
-    "\r\n"
-    " Model      M(o)   M(h)   M(b)\r\n"
-    " Criteria   0.54   0.73   1.00\r\n"
-    "\r\n"
-    "\r\n"
-    " Appropriate model probably is M(h)\r\n"
-    " Suggested estimator: see the section for model M(h).\r\n"
-    " See model M(o) of the guide \x80\xe9\r\n"
-    " Population estimate is    477  with standard error      63.2590\r\n"
-    "\r\n"
-    "     95% confidence interval  353  to  617\r\n"
-    "\r\n"
-    "     Profile likelihood interval  360  to  640\r\n"
-    " See model M(h) of the guide \x93\xff\x94\r\n"
-    " Population estimate is    351  with standard error      64.5538\r\n"
-    "\r\n"
-    "     95% confidence interval  281  to  494\r\n";
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return "<unreadable>";
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A listing of odd line ends, several sections and letters above 127 ("\xe4", "\xb1"), which
+// the table keeps. Named with the system's own separators, as the user types a name.
+const fs::path listingFile = fs::path(BRISEL_TEST_DATA).make_preferred() / "awkward-lines.txt";
 
 const std::string pastedText = "pasted\r\n";
 
@@ -59,13 +48,14 @@ enum class Text {
 };
 
 std::string textOf(Text text) {
-    static const auto listing = brisel::table::convertListing(smallListing);
+    static const std::string fileBytes = readFile(listingFile);
+    static const auto listing = brisel::table::convertListing(fileBytes);
     static const auto pasted = brisel::table::convertListing(pastedText);
     switch (text) {
         case Text::empty:
             return {};
         case Text::listing:
-            return smallListing;
+            return brisel::table::listingFromFileBytes(fileBytes);
         case Text::noFileLoaded:
             return "No File loaded!!\r\n";
         case Text::pasted:
@@ -99,12 +89,6 @@ std::string utf8OfWindows1252(std::string_view bytes) {
         }
     }
     return text;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return "<unreadable>";
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The error box that a case ends with, if any.
@@ -194,7 +178,6 @@ protected:
         std::random_device random;
         m_folder = fs::temp_directory_path() / ("brisel-window-" + std::to_string(random()));
         fs::create_directories(m_folder);
-        std::ofstream(m_folder / "listing.txt", std::ios::binary) << smallListing;
         windowDriver::clearClipboard();
         m_form = std::make_unique<TForm1>(Application);
         windowDriver::showWindow(*m_form);
@@ -222,7 +205,7 @@ protected:
     void run(const std::string& command) {
         SCOPED_TRACE(command);
         if (command == "load") {
-            windowDriver::confirmNextFileDialog(path("listing.txt"));
+            windowDriver::confirmNextFileDialog(listingFile.string());
             m_form->B_LoadFile->click();
         } else if (command == "loadMissing") {
             windowDriver::confirmNextFileDialog(path("no such file.txt"));
