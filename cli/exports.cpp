@@ -26,8 +26,8 @@ void createOutputFolder(const fs::path& folder) {
     if (error) throw FileError("cannot create folder " + folder.string() + ": " + error.message());
 }
 
-std::string listingName(std::string_view listing) {
-    if (listing == standardStreamName) return std::string(standardStreamName);
+std::string listingName(std::string_view listing, bool isFile) {
+    if (listing == standardStreamName || !isFile) return std::string(standardStreamName);
     return fs::path(listing).stem().string();
 }
 
@@ -54,9 +54,10 @@ void writeNumbers(Format format, const std::vector<results::NamedResults>& runs,
     }
 }
 
-void NumbersOutput::add(std::string_view listing, std::string_view tableText,
+void NumbersOutput::add(std::string name, std::string_view tableText,
+                        std::span<const results::ListingRow> listingRows,
                         const std::optional<fs::path>& file) {
-    results::NamedResults run{listingName(listing), results::readTable(tableText)};
+    results::NamedResults run{std::move(name), results::readTable(tableText, listingRows)};
     if (m_options.combine) {
         m_combined.push_back(std::move(run));
         return;

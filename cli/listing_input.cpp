@@ -83,8 +83,9 @@ std::optional<bool> ListingInput::holdsEstimateLineFrom(std::uint64_t from, std:
     return found;
 }
 
-void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log) {
-    table::StreamingScan scan(table, log);
+void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
+                 const table::RowFactsSink& facts) {
+    table::StreamingScan scan(table, log, facts);
     std::vector<char> block(blockSize);
     std::uint64_t added = 0;
     std::size_t waitingLimit = firstWaitingLimit;

@@ -11,6 +11,7 @@
 #include "files.h"
 #include "io/files.h"
 #include "table/line_list.h"
+#include "table/scan.h"
 
 namespace brisel::cli {
 
@@ -35,6 +36,9 @@ public:
     /// where reading left off. Throws FileError as `read` does.
     std::optional<bool> holdsEstimateLineFrom(std::uint64_t from, std::uint64_t position,
                                               std::span<char> buffer);
+    /// False for standard input, a pipe (also a process substitution such as <(zcat x.gz)) or a
+    /// device: what has no file name of its own to name the listing by.
+    bool isFile() const { return m_file.size().has_value(); }
 
 private:
     ListingInput(std::string name, io::InputFile file);
@@ -47,7 +51,9 @@ private:
 /// Scans the whole of `listing` into `table` and `log`, block by block in one reused buffer of
 /// fixed size; both grow as rows are found. When many rows wait for an estimate line, a file is
 /// read ahead for one: if none follows, the waiting rows are dropped at once instead of being
-/// held to the end. Throws FileError when the listing cannot be read to its end.
-void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log);
+/// held to the end. `facts`, when given, is told of each estimate row. Throws FileError when the
+/// listing cannot be read to its end.
+void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
+                 const table::RowFactsSink& facts = {});
 
 }  // namespace brisel::cli

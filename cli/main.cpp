@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exports.h"
 #include "files.h"
@@ -59,10 +60,16 @@ public:
                 brisel::cli::TableOutput output = openOutput(listing);
                 convertListing(input, output, log);
             } else {
-                // A workbook or CSV file is made from the whole table.
+                // A workbook or CSV file is made from the whole table, with each row's model
+                // and M(t+1) that only the listing tells.
                 brisel::table::TextLineList table;
-                brisel::cli::scanListing(input, table, log);
-                m_numbers.add(listing, table.text(), outputPathFor(listing));
+                std::vector<brisel::results::ListingRow> rows;
+                brisel::cli::scanListing(input, table, log,
+                                         [&rows](const brisel::table::RowFacts& facts) {
+                                             rows.push_back(brisel::results::listingRowOf(facts));
+                                         });
+                m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(), rows,
+                              outputPathFor(listing));
             }
             return true;
         } catch (const brisel::cli::FileError& error) {

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstddef>
 #include <system_error>
+#include <unordered_map>
+
+#include "table/estimate.h"
+#include "table/line_list.h"
 
 namespace brisel::results {
 namespace {
@@ -181,18 +185,58 @@ Field readField(std::string_view cell) {
 }
 
 std::string firstModelName(std::string_view text) {
-    const std::size_t start = text.find("M(");
-    if (start == std::string_view::npos) return {};
-    const std::size_t end = text.find(')', start + 2);
-    if (end == std::string_view::npos) return {};
-    return std::string(text.substr(start, end - start + 1));
+    return std::string(table::firstModelName(text));
 }
 
-Results readTable(std::string_view tableText) {
+ListingRow listingRowOf(const table::RowFacts& facts) {
+    ListingRow row{std::string(facts.row), std::string(facts.model), std::nullopt};
+    const Field count = readField(facts.animalsCaptured);
+    if (count.kind == Field::Kind::number) row.animalsCaptured = count.value;
+    return row;
+}
+
+std::vector<ListingRow> listingRows(std::string_view listing) {
+    std::vector<ListingRow> rows;
+    table::TextLineList table, log;
+    table::scan(listing, table, log,
+                [&rows](const table::RowFacts& facts) { rows.push_back(listingRowOf(facts)); });
+    return rows;
+}
+
+namespace {
+
+// Finds for each estimate row of a table, in table order, the listing row it was written as.
+class ListingRowMatcher {
+public:
+    explicit ListingRowMatcher(std::span<const ListingRow> rows) : m_rows(rows) {
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            m_indexesOf[rows[index].line].push_back(index);
+        }
+    }
+
+    // The first listing row after the one matched last whose text is `line`; none when none is.
+    const ListingRow* match(std::string_view line) {
+        const auto found = m_indexesOf.find(line);
+        if (found == m_indexesOf.end()) return nullptr;
+        const std::vector<std::size_t>& indexes = found->second;
+        const auto next = std::lower_bound(indexes.begin(), indexes.end(), m_next);
+        if (next == indexes.end()) return nullptr;
+        m_next = *next + 1;
+        return &m_rows[*next];
+    }
+
+private:
+    std::span<const ListingRow> m_rows;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> m_indexesOf;
+    std::size_t m_next = 0;
+};
+
+}  // namespace
+
+Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows) {
+    ListingRowMatcher matcher(listingRows);
     Results results;
     const std::vector<std::string_view> lines = splitLines(tableText);
-    // Rows below a header row or a section are estimate rows even when they do not parse.
-    bool belowHeader = false;
     std::size_t at = 0;
     while (at < lines.size()) {
         const std::string_view line = lines[at];
@@ -222,59 +266,47 @@ Results readTable(std::string_view tableText) {
             at = end;
             if (at < lines.size() && isSeparator(lines[at])) ++at;
             if (at < lines.size() && isHeaderRow(lines[at])) ++at;
-            belowHeader = true;
             continue;
         }
         ++at;
-        if (isHeaderRow(line)) {
-            belowHeader = true;
-            continue;
-        }
-        const std::vector<std::string_view> cells = splitCells(line);
+        if (isHeaderRow(line)) continue;
         if (isBlankLine(line)) {
             results.otherLines.emplace_back(line);
             continue;
         }
+        const std::vector<std::string_view> cells = splitCells(line);
+        EstimateRow row;
+        row.line = std::string(line);
+        row.section = static_cast<int>(results.sections.size()) - 1;
         if (cells.size() == 1 + fieldCount) {
-            EstimateRow row;
             row.label = std::string(cells[0]);
             for (std::size_t i = 0; i < fieldCount; ++i) row.fields[i] = readField(cells[i + 1]);
-            row.line = std::string(line);
-            results.rows.push_back(std::move(row));
-        } else if (belowHeader) {
-            EstimateRow row;
-            row.parsed = false;
-            row.line = std::string(line);
-            results.rows.push_back(std::move(row));
+            if (const ListingRow* written = matcher.match(line)) {
+                row.model = written->model;
+                row.animalsCaptured = written->animalsCaptured;
+            } else {
+                row.model = firstModelName(row.label);
+            }
+            if (row.section >= 0) {
+                const std::string& appropriate = results.sections.back().appropriateModel;
+                row.appropriate = !appropriate.empty() && row.model == appropriate;
+            }
         } else {
-            results.otherLines.emplace_back(line);
-            continue;
+            row.parsed = false;
         }
-        EstimateRow& row = results.rows.back();
-        row.section = static_cast<int>(results.sections.size()) - 1;
-        if (row.parsed && row.section >= 0) {
-            const std::string& appropriate = results.sections.back().appropriateModel;
-            row.appropriate = !appropriate.empty() && firstModelName(row.label) == appropriate;
-        }
+        results.rows.push_back(std::move(row));
     }
     return results;
 }
 
-std::optional<double> animalsCaptured(std::string_view listing) {
-    // Only the first line that states it counts; the listing is searched, not split, since it
-    // may be large and the results window asks again after every edit.
-    constexpr std::string_view statement = "Number of animals captured";
-    const std::size_t phrase = listing.find(statement);
-    if (phrase == std::string_view::npos) return std::nullopt;
-    const std::size_t lineEnd = listing.find_first_of("\r\n", phrase);
-    const std::string_view line = listing.substr(phrase, lineEnd - phrase);
-    const std::size_t was = line.find("was", statement.size());
-    if (was == std::string_view::npos) return std::nullopt;
-    std::string_view rest = line.substr(was + 3);
-    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-    const Field count = readField(rest.substr(0, rest.find_first_of(" \t")));
-    if (count.kind != Field::Kind::number) return std::nullopt;
-    return count.value;
+std::optional<double> animalsCapturedOfSection(const Results& results, int section) {
+    std::optional<double> count;
+    for (const EstimateRow& row : results.rows) {
+        if (row.section != section || !row.animalsCaptured) continue;
+        if (count && *count != *row.animalsCaptured) return std::nullopt;
+        count = row.animalsCaptured;
+    }
+    return count;
 }
 
 }  // namespace brisel::results

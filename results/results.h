@@ -3,9 +3,12 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "table/scan.h"
 
 namespace brisel::results {
 
@@ -35,21 +38,21 @@ struct SelectionSection {
     std::vector<std::string> lines;     ///< every line of the section, as the table holds them
 };
 
-/// One line of the table below a header row.
+/// One line of the table outside the sections and header rows: an estimate row, or a note.
 struct EstimateRow {
     std::string label;                       ///< the Model column
     std::array<Field, fieldCount> fields;    ///< N, SE and the four bounds
+    std::string model;  ///< the row's model, e.g. "M(th)"; empty when none is known
+    std::optional<double> animalsCaptured;  ///< M(t+1) above the row's estimate, when known
     int section = -1;         ///< index into Results::sections of the section above; -1 if none
-    bool appropriate = false; ///< the label's first model name is that section's appropriate one
-    bool parsed = true;       ///< false for a line that is not seven cells: kept in `line` only
+    bool appropriate = false;  ///< the row's model is the one its section names appropriate
+    bool parsed = true;        ///< false for a note, a line that is not seven cells: kept in `line`
     std::string line;         ///< the whole line as the table holds it
 };
 
-/// What a table text holds, in table order. Nothing is dropped: a line that is neither part of a
-/// section, a header row nor an estimate row is kept in `otherLines`. A line of seven cells is an
-/// estimate row; any other line below a header row or a section is an estimate row that did not
-/// parse, unless it is blank; blank lines and the lines above the first header row or section
-/// are other lines.
+/// What a table text holds, in table order. Nothing is dropped: a line of seven cells is an
+/// estimate row; any other line that is neither blank nor part of a section or a header row is
+/// a note, kept among the rows where it stands; blank lines are kept in `otherLines`.
 struct Results {
     std::vector<SelectionSection> sections;
     std::vector<EstimateRow> rows;
@@ -64,15 +67,31 @@ Field readField(std::string_view cell);
 /// `text` without the blanks (spaces and tabs) at both ends.
 std::string_view trimBlanks(std::string_view text);
 
+/// What the scan of a listing tells of one estimate row it wrote, beside the row's text.
+struct ListingRow {
+    std::string line;                       ///< the row as the scan wrote it into the table
+    std::string model;                      ///< e.g. "M(th)"; empty when none is named
+    std::optional<double> animalsCaptured;  ///< M(t+1), when stated as a number above the row
+};
+
+/// The facts a scan hands over, as a ListingRow.
+ListingRow listingRowOf(const table::RowFacts& facts);
+
+/// The rows that the scan of `listing` writes, in order, each with its model and M(t+1).
+std::vector<ListingRow> listingRows(std::string_view listing);
+
 /// Reads a table text as Brisel writes it (CR LF, lone CR or lone LF between lines), also one
-/// edited by hand. Never fails: what does not parse is kept as text.
-Results readTable(std::string_view tableText);
+/// edited by hand. Never fails: what does not parse is kept as text. An estimate row takes its
+/// model and M(t+1) from the first of `listingRows` after the one matched last that has the
+/// same text; a row that none matches (a table edited, or no listing at hand) takes the first
+/// model name of its label and no M(t+1).
+Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows = {});
 
 /// The first model name ("M(" up to its ")") in `text`, or empty.
 std::string firstModelName(std::string_view text);
 
-/// The number of animals captured that a listing states ("Number of animals captured, M(t+1),
-/// was   173"), from its first such line; none when it states none or not as a number.
-std::optional<double> animalsCaptured(std::string_view listing);
+/// M(t+1) of the rows of `section` (-1: the rows above any section): the value they state,
+/// none when no row states one or when they state different ones.
+std::optional<double> animalsCapturedOfSection(const Results& results, int section);
 
 }  // namespace brisel::results

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +27,23 @@
 namespace brisel::results {
 namespace {
 
-constexpr std::array<std::string_view, 9> estimateTitles = {
-    "Listing",          "Model",      "N", "SE", "95% CI lower", "95% CI upper", "likelihood lower",
-    "likelihood upper", "Appropriate"};
+constexpr std::array<std::string_view, 11> estimateTitles = {"Listing",
+                                                             "Model",
+                                                             "Label",
+                                                             "N",
+                                                             "SE",
+                                                             "95% CI lower",
+                                                             "95% CI upper",
+                                                             "likelihood lower",
+                                                             "likelihood upper",
+                                                             "M(t+1)",
+                                                             "Appropriate"};
+// Where the columns of the "Estimates" sheet stand.
+constexpr std::size_t modelColumn = 1;
+constexpr std::size_t labelColumn = 2;
+constexpr std::size_t firstFieldColumn = 3;
+constexpr std::size_t animalsCapturedColumn = 9;
+constexpr std::size_t appropriateColumn = 10;
 constexpr std::array<std::string_view, 5> selectionTitles = {"Listing", "section", "model",
                                                              "criterion", "appropriate"};
 
@@ -40,34 +56,6 @@ constexpr std::size_t widthLimit = 80;
 // Workbooks carry this creation time (2000-01-01 00:00:00 UTC), so that the same results always
 // give the same bytes.
 constexpr std::time_t fixedCreationTime = 946684800;
-
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// The character of one Windows-1252 byte. A NUL byte, which no reader takes inside a cell,
-// becomes the replacement character.
-char32_t windows1252Char(char byte) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code == 0) return 0xFFFD;
-    return table::unicodeOfWindows1252(code);
-}
-
-std::string utf8FromWindows1252(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char byte : text) appendUtf8(out, windows1252Char(byte));
-    return out;
-}
 
 bool isValidUtf8(std::string_view text) {
     std::size_t at = 0;
@@ -108,7 +96,7 @@ bool isValidUtf8(std::string_view text) {
 // The Listing column names a file: its name is kept when it is UTF-8 already, as file names
 // usually are, and taken as Windows-1252 otherwise.
 std::string listingText(std::string_view name) {
-    return isValidUtf8(name) ? std::string(name) : utf8FromWindows1252(name);
+    return isValidUtf8(name) ? std::string(name) : table::utf8OfWindows1252(name);
 }
 
 bool isHexDigit(char c) {
@@ -126,7 +114,7 @@ bool looksEscaped(std::string_view text, std::size_t at) {
 // itself ("_x005F_") so that a reader shows the text as it stands, cut to the characters a cell
 // holds.
 std::string workbookText(std::string_view text, bool windows1252) {
-    const std::string utf8 = windows1252 ? utf8FromWindows1252(text) : std::string(text);
+    const std::string utf8 = windows1252 ? table::utf8OfWindows1252(text) : std::string(text);
     std::string out;
     std::size_t characters = 0;
     std::size_t at = 0;
@@ -180,24 +168,44 @@ struct Cell {
     bool truth = false;
 };
 
+// A text cell, without the blanks at its ends as numbers are.
+Cell textCell(std::string_view text) {
+    Cell cell;
+    text = trimBlanks(text);
+    if (!text.empty()) {
+        cell.kind = Cell::Kind::text;
+        cell.text = text;
+    }
+    return cell;
+}
+
 Cell fieldCell(const Field& field) {
+    if (field.kind == Field::Kind::text) return textCell(field.text);
     Cell cell;
     if (field.kind == Field::Kind::number) {
         cell.kind = Cell::Kind::number;
         cell.text = trimBlanks(field.text);
         cell.number = &field;
-    } else if (field.kind == Field::Kind::text) {
-        cell.kind = Cell::Kind::text;
-        cell.text = field.text;
     }
     return cell;
 }
 
-Cell textCell(std::string_view text) {
+// A number that was read, not printed in the table, as its shortest decimal form gives it.
+Field numberField(std::optional<double> value) {
+    if (!value) return {};
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *value).ptr;
+    return readField(
+        std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
+
+// The Listing column: a file's name as it is, blanks included.
+Cell listingNameCell(std::string_view utf8Name) {
     Cell cell;
-    if (!text.empty()) {
+    if (!utf8Name.empty()) {
         cell.kind = Cell::Kind::text;
-        cell.text = text;
+        cell.text = utf8Name;
+        cell.windows1252 = false;
     }
     return cell;
 }
@@ -211,35 +219,31 @@ Cell booleanCell(std::optional<bool> value) {
     return cell;
 }
 
-// Calls `write` with the cells of each row of the "Estimates" sheet, in order: for each listing
-// its estimate rows (a row that did not parse has its whole line in Model), then its other lines
-// that are not blank, the same way.
+// Calls `write` with the cells of each row of the "Estimates" sheet, in the table's order for
+// each listing: an estimate row with its model, label and numbers, a note with its whole line as
+// the label.
 template <typename Write>
 void forEachEstimateRow(const std::vector<NamedResults>& runs, Write&& write) {
     std::array<Cell, estimateTitles.size()> cells;
+    Field animalsCaptured;
     for (const NamedResults& run : runs) {
         const std::string listing = listingText(run.listing);
-        Cell listingCell = textCell(listing);
-        listingCell.windows1252 = false;
+        const Cell listingCell = listingNameCell(listing);
         for (const EstimateRow& row : run.results.rows) {
             cells.fill(Cell());
             cells[0] = listingCell;
             if (row.parsed) {
-                cells[1] = textCell(row.label);
+                cells[modelColumn] = textCell(row.model);
+                cells[labelColumn] = textCell(row.label);
                 for (std::size_t i = 0; i < fieldCount; ++i) {
-                    cells[2 + i] = fieldCell(row.fields[i]);
+                    cells[firstFieldColumn + i] = fieldCell(row.fields[i]);
                 }
-                cells[8] = booleanCell(isAppropriate(run.results, row));
+                animalsCaptured = numberField(row.animalsCaptured);
+                cells[animalsCapturedColumn] = fieldCell(animalsCaptured);
+                cells[appropriateColumn] = booleanCell(isAppropriate(run.results, row));
             } else {
-                cells[1] = textCell(row.line);
+                cells[labelColumn] = textCell(row.line);
             }
-            write(cells);
-        }
-        for (const std::string& line : run.results.otherLines) {
-            if (trimBlanks(line).empty()) continue;
-            cells.fill(Cell());
-            cells[0] = listingCell;
-            cells[1] = textCell(line);
             write(cells);
         }
     }
@@ -252,8 +256,7 @@ void forEachSelectionRow(const std::vector<NamedResults>& runs, Write&& write) {
     std::array<Cell, selectionTitles.size()> cells;
     for (const NamedResults& run : runs) {
         const std::string listing = listingText(run.listing);
-        Cell listingCell = textCell(listing);
-        listingCell.windows1252 = false;
+        const Cell listingCell = listingNameCell(listing);
         int number = 0;
         for (const SelectionSection& section : run.results.sections) {
             const std::string sectionNumber = std::to_string(++number);
@@ -277,6 +280,18 @@ void forEachSelectionRow(const std::vector<NamedResults>& runs, Write&& write) {
 
 // ---- the workbook
 
+// The temporary folder that the system was asked for, named for a message: the library names
+// none when the variable that gives it names a missing folder.
+std::string temporaryFolderAsked(const std::filesystem::path& named) {
+    if (!named.empty()) return named.string();
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* folder = std::getenv(variable); folder && *folder) {
+            return std::string(folder) + " (" + variable + ")";
+        }
+    }
+    return "/tmp";
+}
+
 // A folder of our own in the system's temporary folder, removed with all it holds at the end.
 class PrivateFolder {
 public:
@@ -288,7 +303,8 @@ public:
             base = std::filesystem::temp_directory_path();
         } catch (const std::filesystem::filesystem_error& error) {
             throw std::runtime_error("Cannot make the workbook: no temporary folder at " +
-                                     error.path1().string());
+                                     temporaryFolderAsked(error.path1()) + ": " +
+                                     error.code().message());
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::filesystem::path folder = base / ("brisel-workbook-" + std::to_string(random()));
@@ -500,7 +516,7 @@ std::string csvBytes(const std::vector<NamedResults>& runs) {
                     out += cell.text;
                     break;
                 case Cell::Kind::text:
-                    appendCsvField(out, cell.windows1252 ? utf8FromWindows1252(cell.text)
+                    appendCsvField(out, cell.windows1252 ? table::utf8OfWindows1252(cell.text)
                                                          : std::string(cell.text));
                     break;
                 case Cell::Kind::boolean:

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forest_plot.h"
 #include "io/files.h"
@@ -23,25 +24,31 @@ namespace {
 constexpr std::string_view programName = "brisel-chart";
 constexpr std::string_view standardInputName = "-";
 
-constexpr std::string_view helpText =
-    "Usage: brisel-chart [OPTION]... LISTING -o FILE\n"
-    "Draw the estimates of a CAPTURE listing as a forest plot: one line per model with N,\n"
-    "the 95% confidence interval and the likelihood interval, the appropriate model\n"
-    "highlighted and a dashed line at the number of animals captured, M(t+1). A listing\n"
-    "with several model-selection sections gives one panel per section.\n"
-    "\n"
-    "With LISTING -, read standard input.\n"
-    "\n"
-    "  -o, --output FILE   write the chart to FILE: .png (at twice the size, for print),\n"
-    "                      .svg or .pdf, chosen by the extension\n"
-    "  -h, --help          print this help and exit\n"
-    "      --version       print the version and exit\n"
-    "\n"
-    "An existing file is replaced only once the whole chart has been written. No display\n"
-    "is needed.\n"
-    "\n"
-    "Exit status: 0 when all went well, 1 when the listing could not be read or the chart\n"
-    "not written, 2 when the command line is wrong.\n";
+// The help, with the most rows of a PNG as the chart's description counts them.
+std::string helpText() {
+    return "Usage: brisel-chart [OPTION]... LISTING -o FILE\n"
+           "Draw the estimates of a CAPTURE listing as a forest plot: one line per model with N,\n"
+           "the 95% confidence interval and the likelihood interval, the appropriate model\n"
+           "highlighted and a dashed line at the number of animals captured, M(t+1). A listing\n"
+           "with several model-selection sections gives one panel per section, each with its own\n"
+           "M(t+1).\n"
+           "\n"
+           "With LISTING -, read standard input.\n"
+           "\n"
+           "  -o, --output FILE   write the chart to FILE: .png (at twice the size, for print),\n"
+           "                      .svg or .pdf, chosen by the extension\n"
+           "  -h, --help          print this help and exit\n"
+           "      --version       print the version and exit\n"
+           "\n"
+           "An existing file is replaced only once the whole chart has been written. No display\n"
+           "is needed, whatever QT_QPA_PLATFORM names. A PNG holds at most " +
+           std::to_string(brisel::chart::mostPngRows()) +
+           " rows; SVG and PDF\n"
+           "have no limit.\n"
+           "\n"
+           "Exit status: 0 when all went well, 1 when the listing could not be read or the chart\n"
+           "not written, 2 when the command line is wrong.\n";
+}
 
 class UsageError : public std::runtime_error {
 public:
@@ -147,7 +154,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.showHelp) {
-        std::fwrite(helpText.data(), 1, helpText.size(), stdout);
+        const std::string help = helpText();
+        std::fwrite(help.data(), 1, help.size(), stdout);
         return 0;
     }
     if (options.showVersion) {
@@ -156,8 +164,8 @@ int main(int argc, char** argv) {
     }
 
     // The chart is drawn in memory: no window is shown, so no display is wanted, and the
-    // picture is the same with or without one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // picture is the same with or without one. Any other platform would abort without one.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropQtNotes);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -166,10 +174,14 @@ int main(int argc, char** argv) {
     try {
         const std::string bytes = readListing(options.listing);
         const std::string_view listing = brisel::table::cutAtNul(bytes);
-        const auto conversion = brisel::table::convertListing(listing);
+        // Each row's model and M(t+1), which only the listing tells.
+        std::vector<brisel::results::ListingRow> rows;
+        const auto conversion =
+            brisel::table::convertListing(listing, [&rows](const brisel::table::RowFacts& facts) {
+                rows.push_back(brisel::results::listingRowOf(facts));
+            });
         const auto charts =
-            brisel::resultsview::forestCharts(brisel::results::readTable(conversion.table),
-                                              brisel::results::animalsCaptured(listing));
+            brisel::chart::chartsOf(brisel::results::readTable(conversion.table, rows));
         const auto format =
             *brisel::resultsview::chartFormatOf(QFile::decodeName(options.output.c_str()));
         QByteArray chart;

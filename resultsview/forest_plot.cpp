@@ -13,8 +13,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
-
-#include "listing_text.h"
+#include <string>
 
 namespace brisel::resultsview {
 
@@ -22,30 +21,11 @@ namespace {
 
 constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-// Okabe and Ito's colours, told apart with every common colour-vision deficiency. Each mark
-// also differs in shape, width or place, and in lightness, so that a greyscale print keeps
-// them apart.
-const QColor estimateColor(0x00, 0x00, 0x00);     // black
-const QColor confidenceColor(0x00, 0x72, 0xB2);   // blue
-const QColor likelihoodColor(0x00, 0x9E, 0x73);   // bluish green
-const QColor appropriateColor(0xD5, 0x5E, 0x00);  // vermillion
-const QColor bandColor(0xF0, 0xE4, 0x42, 110);    // yellow, light
-const QColor referenceColor(0x44, 0x44, 0x44);
-const QColor gridColor(0xD9, 0xD9, 0xD9);
-const QColor textColor(0x20, 0x20, 0x20);
+QColor colourOf(chart::Colour colour) {
+    return QColor(colour.red, colour.green, colour.blue, colour.alpha);
+}
 
-// The likelihood bar runs this far below its model's line, in rows.
-constexpr double likelihoodOffset = 0.28;
-
-// Exported pictures: a fixed width, and a height that grows with the rows.
-constexpr int exportWidth = 900;
-constexpr int titlePixels = 44;
-constexpr int legendPixels = 70;
-constexpr int headingPixels = 26;
-constexpr int axisPixels = 64;
-constexpr int referenceLabelPixels = 22;
-// A PNG is made at twice the size; a taller picture is refused instead of taking gigabytes.
-constexpr int tallestExport = 16000;
+QString textOf(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // Measured in pixels, so that the layout measured on screen is what an SVG or PDF shows.
 QFont chartFont(int pixels, bool bold = false) {
@@ -56,89 +36,54 @@ QFont chartFont(int pixels, bool bold = false) {
     return font;
 }
 
-double numberOf(const results::Field& field) {
-    if (field.kind != results::Field::Kind::number || !std::isfinite(field.value)) return missing;
-    return field.value;
-}
+// The plottable that shows each mark first, for the legend's icon.
+using LegendPlottables = std::map<chart::Mark, QCPAbstractPlottable*>;
 
-// A model label as the axis shows it: without its blanks, and cut with an ellipsis when it
-// would crowd the plot out.
-QString axisLabel(const std::string& label) {
-    constexpr qsizetype longest = 60;
-    QString text = fromWindows1252(label).trimmed();
-    if (text.size() > longest) text = text.left(longest - 1).trimmed() + QChar(0x2026);
-    return text;
-}
+// The intervals of one kind as error bars want them: a centre and the distances to either side,
+// each side ending in a cap (a whisker), NaN for a side not drawn. A bar capped at both ends
+// hangs from its lower end; one capped at one end only hangs from the other; one capped at
+// neither end is drawn by bars without whiskers.
+struct Intervals {
+    struct Set {
+        QVector<double> keys, centres, below, above;
+        void add(double key, double centre, double minus, double plus) {
+            keys << key;
+            centres << centre;
+            below << minus;
+            above << plus;
+        }
+    };
+    Set capped;
+    Set open;
 
-ForestRow forestRow(const results::EstimateRow& row, int tableRow) {
-    using results::FieldIndex;
-    return ForestRow{axisLabel(row.label),
-                     numberOf(row.fields[FieldIndex::n]),
-                     numberOf(row.fields[FieldIndex::confidenceLower]),
-                     numberOf(row.fields[FieldIndex::confidenceUpper]),
-                     numberOf(row.fields[FieldIndex::likelihoodLower]),
-                     numberOf(row.fields[FieldIndex::likelihoodUpper]),
-                     row.appropriate,
-                     tableRow};
-}
-
-ForestChart emptyChart(const results::Results& results, int section,
-                       std::optional<double> animalsCaptured) {
-    ForestChart chart;
-    chart.animalsCaptured = animalsCaptured;
-    if (section < 0 || section >= static_cast<int>(results.sections.size())) {
-        chart.name = QStringLiteral("Estimates");
-        return chart;
-    }
-    chart.name = QStringLiteral("Model selection %1").arg(section + 1);
-    const std::string& model = results.sections[static_cast<std::size_t>(section)].appropriateModel;
-    if (!model.empty())
-        chart.heading = QStringLiteral("Appropriate model: %1").arg(fromWindows1252(model));
-    return chart;
-}
-
-int rowPixels(std::size_t rows) { return rows <= 40 ? 30 : 18; }
-
-// What the legend names, each kind once however many panels show it.
-struct LegendEntries {
-    QCPAbstractPlottable* estimate = nullptr;
-    QCPAbstractPlottable* appropriate = nullptr;
-    QCPAbstractPlottable* confidence = nullptr;
-    QCPAbstractPlottable* likelihood = nullptr;
-    bool reference = false;
-};
-
-// The interval from `lower` to `upper` around its model's N, as an error bar wants it: a
-// centre and the distances to either side, NaN for a side that is missing. Without N, an
-// interval with both bounds is centred between them.
-struct Interval {
-    QVector<double> keys, centres, below, above;
-
-    void add(double key, double estimate, double lower, double upper) {
-        double centre = estimate;
-        if (std::isnan(centre) && !std::isnan(lower) && !std::isnan(upper))
-            centre = (lower + upper) / 2;
-        if (std::isnan(centre) || (std::isnan(lower) && std::isnan(upper))) return;
-        keys << key;
-        centres << centre;
-        below << (std::isnan(lower) ? missing : centre - lower);
-        above << (std::isnan(upper) ? missing : upper - centre);
+    void add(double key, const std::optional<chart::Bar>& bar) {
+        if (!bar) return;
+        const double length = bar->to - bar->from;
+        if (bar->capAtFrom && bar->capAtTo) {
+            capped.add(key, bar->from, 0, length);
+        } else if (bar->capAtFrom) {
+            capped.add(key, bar->to, length, missing);
+        } else if (bar->capAtTo) {
+            capped.add(key, bar->from, missing, length);
+        } else {
+            open.add(key, bar->from, missing, length);
+        }
     }
 };
 
-QCPErrorBars* drawIntervals(QCPAxis* names, QCPAxis* sizes, const Interval& interval,
+QCPErrorBars* drawIntervals(QCPAxis* names, QCPAxis* sizes, const Intervals::Set& intervals,
                             const QPen& pen, double whisker) {
-    if (interval.keys.isEmpty()) return nullptr;
-    // The bars hang on an invisible graph of the centres.
+    if (intervals.keys.isEmpty()) return nullptr;
+    // The bars hang on an invisible graph of their centres.
     auto* centres = new QCPGraph(names, sizes);
     centres->setLineStyle(QCPGraph::lsNone);
     centres->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     centres->setPen(Qt::NoPen);
-    centres->setData(interval.keys, interval.centres, true);
+    centres->setData(intervals.keys, intervals.centres, true);
     auto* bars = new QCPErrorBars(names, sizes);
     bars->setDataPlottable(centres);
     bars->setErrorType(QCPErrorBars::etValueError);
-    bars->setData(interval.below, interval.above);
+    bars->setData(intervals.below, intervals.above);
     bars->setPen(pen);
     bars->setWhiskerWidth(whisker);
     bars->setSymbolGap(0);
@@ -160,55 +105,86 @@ void placeOn(QCPItemPosition* position, QCPAxisRect* rect) {
     position->setAxisRect(rect);
 }
 
-void drawPanel(QCustomPlot& plot, QCPAxisRect* rect, const ForestChart& chart,
-               LegendEntries& legend) {
+void remember(LegendPlottables& legend, chart::Mark mark, QCPAbstractPlottable* plottable) {
+    if (plottable) legend.try_emplace(mark, plottable);
+}
+
+// The note of a panel with nothing to draw, in the middle of a plot without ticks.
+void drawNote(QCustomPlot& plot, QCPAxisRect* rect, const chart::Chart& chart) {
+    const chart::Palette palette;
+    for (QCPAxis* axis : {rect->axis(QCPAxis::atLeft), rect->axis(QCPAxis::atBottom)}) {
+        axis->setRange(0, 1);
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+        axis->grid()->setVisible(false);
+    }
+    rect->axis(QCPAxis::atBottom)->setLabel(textOf(chart.axis.title));
+    rect->axis(QCPAxis::atBottom)->setLabelFont(chartFont(chart::Layout::labelFont));
+    rect->axis(QCPAxis::atBottom)->setLabelColor(colourOf(palette.text));
+    auto* note = new QCPItemText(&plot);
+    note->setObjectName(QStringLiteral("note"));
+    note->setClipToAxisRect(false);
+    note->position->setType(QCPItemPosition::ptAxisRectRatio);
+    note->position->setAxisRect(rect);
+    note->position->setCoords(0.5, 0.5);
+    note->setPositionAlignment(Qt::AlignCenter);
+    note->setFont(chartFont(chart::Layout::labelFont));
+    note->setColor(colourOf(palette.text));
+    note->setText(textOf(chart.note));
+}
+
+void drawPanel(QCustomPlot& plot, QCPAxisRect* rect, const chart::Chart& chart,
+               LegendPlottables& legend) {
+    using chart::Layout;
+    const chart::Palette palette;
+    if (!chart.note.empty()) {
+        drawNote(plot, rect, chart);
+        return;
+    }
     QCPAxis* names = rect->axis(QCPAxis::atLeft);
     QCPAxis* sizes = rect->axis(QCPAxis::atBottom);
     const int count = static_cast<int>(chart.rows.size());
 
-    // One line per model, the first on top.
-    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    for (int row = 0; row < count; ++row) ticker->addTick(row, chart.rows[row].label);
-    names->setTicker(ticker);
-    names->setRange(-0.6, std::max(count, 1) - 0.4);
+    // One line per row, the first on top.
+    auto rowTicker = QSharedPointer<QCPAxisTickerText>::create();
+    for (int row = 0; row < count; ++row) {
+        rowTicker->addTick(row, textOf(chart.rows[static_cast<std::size_t>(row)].label));
+    }
+    names->setTicker(rowTicker);
+    names->setRange(-0.6, count - 0.4);
     names->setRangeReversed(true);
     names->setTickLength(0, 0);
     names->setSubTicks(false);
-    names->setTickLabelFont(chartFont(13));
-    names->setTickLabelColor(textColor);
+    names->setTickLabelFont(chartFont(Layout::labelFont));
+    names->setTickLabelColor(colourOf(palette.text));
     names->setTickLabelPadding(8);
     names->grid()->setVisible(false);
 
-    sizes->setLabel(QStringLiteral("Population size N"));
-    sizes->setLabelFont(chartFont(13));
-    sizes->setLabelColor(textColor);
-    sizes->setTickLabelFont(chartFont(12));
-    sizes->setTickLabelColor(textColor);
-    sizes->ticker()->setTickCount(6);
-    sizes->grid()->setPen(QPen(gridColor, 1));
+    // The value axis where the description put it, with its ticks.
+    auto valueTicker = QSharedPointer<QCPAxisTickerText>::create();
+    for (const chart::Tick& tick : chart.axis.ticks)
+        valueTicker->addTick(tick.value, textOf(tick.label));
+    valueTicker->setSubTickCount(0);
+    sizes->setTicker(valueTicker);
+    sizes->setRange(chart.axis.low, chart.axis.high);
+    sizes->setLabel(textOf(chart.axis.title));
+    sizes->setLabelFont(chartFont(Layout::labelFont));
+    sizes->setLabelColor(colourOf(palette.text));
+    sizes->setTickLabelFont(chartFont(Layout::tickFont));
+    sizes->setTickLabelColor(colourOf(palette.text));
+    sizes->grid()->setPen(QPen(colourOf(palette.grid), 1));
 
-    Interval confidence, likelihood;
+    Intervals confidence, likelihood;
     QVector<double> estimateKeys, estimates, appropriateKeys, appropriateEstimates;
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -lowest;
-    auto widen = [&](double value) {
-        if (std::isnan(value)) return;
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
-    };
-    for (int row = 0; row < count; ++row) {
-        const ForestRow& model = chart.rows[row];
-        for (const double value : {model.estimate, model.confidenceLower, model.confidenceUpper,
-                                   model.likelihoodLower, model.likelihoodUpper})
-            widen(value);
-        confidence.add(row, model.estimate, model.confidenceLower, model.confidenceUpper);
-        likelihood.add(row + likelihoodOffset, model.estimate, model.likelihoodLower,
-                       model.likelihoodUpper);
-        if (!std::isnan(model.estimate)) {
-            (model.appropriate ? appropriateKeys : estimateKeys) << row;
-            (model.appropriate ? appropriateEstimates : estimates) << model.estimate;
+    for (int key = 0; key < count; ++key) {
+        const chart::Row& row = chart.rows[static_cast<std::size_t>(key)];
+        confidence.add(key, row.confidenceBar);
+        likelihood.add(key + Layout::likelihoodOffset, row.likelihoodBar);
+        if (row.point) {
+            (row.appropriate ? appropriateKeys : estimateKeys) << key;
+            (row.appropriate ? appropriateEstimates : estimates) << *row.point;
         }
-        if (model.appropriate) {
+        if (row.appropriate) {
             // A band across the whole line, its label included.
             auto* band = new QCPItemRect(&plot);
             band->setClipToAxisRect(false);
@@ -218,42 +194,45 @@ void drawPanel(QCustomPlot& plot, QCPAxisRect* rect, const ForestChart& chart,
                 corner->setTypeX(QCPItemPosition::ptViewportRatio);
                 corner->setTypeY(QCPItemPosition::ptPlotCoords);
             }
-            band->topLeft->setCoords(0, row - 0.5);
-            band->bottomRight->setCoords(1, row + 0.5);
+            band->topLeft->setCoords(0, key - 0.5);
+            band->bottomRight->setCoords(1, key + 0.5);
             band->setPen(Qt::NoPen);
-            band->setBrush(bandColor);
+            band->setBrush(colourOf(palette.band));
         }
     }
 
-    QCPErrorBars* confidenceBars = drawIntervals(
-        names, sizes, confidence, QPen(confidenceColor, 4, Qt::SolidLine, Qt::FlatCap), 12);
-    QCPErrorBars* likelihoodBars = drawIntervals(
-        names, sizes, likelihood, QPen(likelihoodColor, 1.6, Qt::SolidLine, Qt::FlatCap), 7);
-    QCPGraph* estimatePoints =
-        drawPoints(names, sizes, estimateKeys, estimates,
-                   QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(estimateColor, 1.5),
-                                   QBrush(estimateColor), 9));
-    QCPGraph* appropriatePoints =
-        drawPoints(names, sizes, appropriateKeys, appropriateEstimates,
-                   QCPScatterStyle(QCPScatterStyle::ssDiamond, QPen(estimateColor, 1.5),
-                                   QBrush(appropriateColor), 15));
-    if (!legend.confidence) legend.confidence = confidenceBars;
-    if (!legend.likelihood) legend.likelihood = likelihoodBars;
-    if (!legend.estimate) legend.estimate = estimatePoints;
-    if (!legend.appropriate) legend.appropriate = appropriatePoints;
+    const QPen confidencePen(colourOf(palette.confidence), 4, Qt::SolidLine, Qt::FlatCap);
+    const QPen likelihoodPen(colourOf(palette.likelihood), 1.6, Qt::SolidLine, Qt::FlatCap);
+    remember(
+        legend, chart::Mark::confidence,
+        drawIntervals(names, sizes, confidence.capped, confidencePen, Layout::confidenceCapPixels));
+    remember(legend, chart::Mark::confidence,
+             drawIntervals(names, sizes, confidence.open, confidencePen, 0));
+    remember(
+        legend, chart::Mark::likelihood,
+        drawIntervals(names, sizes, likelihood.capped, likelihoodPen, Layout::likelihoodCapPixels));
+    remember(legend, chart::Mark::likelihood,
+             drawIntervals(names, sizes, likelihood.open, likelihoodPen, 0));
+    const QPen outline(colourOf(palette.estimate), 1.5);
+    remember(legend, chart::Mark::estimate,
+             drawPoints(names, sizes, estimateKeys, estimates,
+                        QCPScatterStyle(QCPScatterStyle::ssCircle, outline,
+                                        QBrush(colourOf(palette.estimate)), 9)));
+    remember(legend, chart::Mark::appropriateEstimate,
+             drawPoints(names, sizes, appropriateKeys, appropriateEstimates,
+                        QCPScatterStyle(QCPScatterStyle::ssDiamond, outline,
+                                        QBrush(colourOf(palette.appropriate)), 15)));
 
-    if (chart.animalsCaptured && std::isfinite(*chart.animalsCaptured)) {
-        // No estimate can lie below the number of animals captured. An item is left out of the
-        // axis's own rescaling, so the range is widened for it below.
+    if (chart.animalsCaptured) {
         const double captured = *chart.animalsCaptured;
-        widen(captured);
+        const QPen dashed(colourOf(palette.animalsCaptured), 1.5, Qt::DashLine);
         auto* line = new QCPItemStraightLine(&plot);
         line->setClipAxisRect(rect);
         placeOn(line->point1, rect);
         placeOn(line->point2, rect);
         line->point1->setCoords(captured, 0);
         line->point2->setCoords(captured, 1);
-        line->setPen(QPen(referenceColor, 1.5, Qt::DashLine));
+        line->setPen(dashed);
         auto* label = new QCPItemText(&plot);
         label->setClipToAxisRect(false);
         placeOn(label->position, rect);
@@ -261,132 +240,90 @@ void drawPanel(QCustomPlot& plot, QCPAxisRect* rect, const ForestChart& chart,
         label->position->setCoords(captured, 0);
         label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         label->setPadding(QMargins(2, 0, 2, 3));
-        label->setFont(chartFont(12));
-        label->setColor(referenceColor);
-        label->setText(QStringLiteral("M(t+1) = %1").arg(captured, 0, 'g', 10));
-        rect->setMinimumMargins(QMargins(0, referenceLabelPixels, 0, 0));
-        legend.reference = true;
+        label->setFont(chartFont(Layout::tickFont));
+        label->setColor(colourOf(palette.animalsCaptured));
+        label->setText(textOf(chart.animalsCapturedLabel));
+        rect->setMinimumMargins(QMargins(0, Layout::animalsCapturedLabelPixels, 0, 0));
+        if (!legend.contains(chart::Mark::animalsCaptured)) {
+            // The line is an item, which a legend cannot show: a graph without points stands in.
+            auto* standIn = new QCPGraph(names, sizes);
+            standIn->setPen(dashed);
+            legend.emplace(chart::Mark::animalsCaptured, standIn);
+        }
     }
-
-    if (lowest > highest) {
-        sizes->setRange(0, 1);
-        sizes->setTickLabels(false);
-        auto* note = new QCPItemText(&plot);
-        note->position->setType(QCPItemPosition::ptAxisRectRatio);
-        note->position->setAxisRect(rect);
-        note->position->setCoords(0.5, 0.5);
-        note->setFont(chartFont(13));
-        note->setColor(textColor);
-        note->setText(count == 0 ? QStringLiteral("No estimates in the table")
-                                 : QStringLiteral("No estimate is a number"));
-        return;
-    }
-    const double span = highest - lowest;
-    const double margin = span > 0 ? span * 0.05 : std::max(1.0, std::abs(lowest) * 0.05);
-    sizes->setRange(lowest - margin, highest + margin);
 }
 
 }  // namespace
 
-std::vector<ForestChart> forestCharts(const results::Results& results,
-                                      std::optional<double> animalsCaptured) {
-    std::vector<ForestChart> charts;
-    std::map<int, std::size_t> chartOfSection;
-    for (std::size_t index = 0; index < results.rows.size(); ++index) {
-        const results::EstimateRow& row = results.rows[index];
-        if (!row.parsed) continue;
-        const auto [place, isNew] = chartOfSection.try_emplace(row.section, charts.size());
-        if (isNew) charts.push_back(emptyChart(results, row.section, animalsCaptured));
-        charts[place->second].rows.push_back(forestRow(row, static_cast<int>(index)));
-    }
-    if (charts.empty()) charts.push_back(emptyChart(results, -1, animalsCaptured));
-    return charts;
-}
-
-void drawForestPlot(QCustomPlot& plot, std::span<const ForestChart> charts) {
+void drawForestPlot(QCustomPlot& plot, std::span<const chart::Chart> charts) {
+    using chart::Layout;
+    const chart::Palette palette;
+    const chart::Picture picture = chart::pictureOf(charts);
     plot.clearItems();
     plot.clearPlottables();
     plot.plotLayout()->clear();
     plot.setAutoAddPlottableToLegend(false);
-    plot.setBackground(Qt::white);
+    plot.setBackground(colourOf(palette.background));
 
     QCPLayoutGrid* layout = plot.plotLayout();
     QList<double> stretch;
     int row = 0;
-    auto* title = new QCPTextElement(&plot, QStringLiteral("Population size N by model"),
-                                     chartFont(17, true));
-    title->setTextColor(textColor);
+    auto* title =
+        new QCPTextElement(&plot, textOf(picture.title), chartFont(Layout::titleFont, true));
+    title->setTextColor(colourOf(palette.text));
     layout->addElement(row++, 0, title);
     stretch << 0.001;
 
     auto* margins = new QCPMarginGroup(&plot);
-    LegendEntries legend;
-    for (const ForestChart& chart : charts) {
-        QString heading = chart.heading;
-        if (charts.size() > 1)
-            heading = heading.isEmpty() ? chart.name : chart.name + QStringLiteral(": ") + heading;
-        if (!heading.isEmpty()) {
-            auto* text = new QCPTextElement(&plot, heading, chartFont(14));
-            text->setTextColor(textColor);
+    LegendPlottables legend;
+    for (const chart::Panel& panel : picture.panels) {
+        if (!panel.heading.empty()) {
+            auto* text =
+                new QCPTextElement(&plot, textOf(panel.heading), chartFont(Layout::headingFont));
+            text->setTextColor(colourOf(palette.text));
             layout->addElement(row++, 0, text);
             stretch << 0.001;
         }
         auto* rect = new QCPAxisRect(&plot);
         layout->addElement(row++, 0, rect);
-        stretch << static_cast<double>(std::max<std::size_t>(chart.rows.size(), 1)) *
-                       rowPixels(chart.rows.size());
+        stretch << static_cast<double>(panel.plotPixels);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         rect->setMinimumMargins(QMargins(0, 0, 0, 0));
-        drawPanel(plot, rect, chart, legend);
+        drawPanel(plot, rect, charts[panel.chart], legend);
         // Room for the last tick label on the right.
         QMargins minimum = rect->minimumMargins();
         minimum.setRight(28);
         rect->setMinimumMargins(minimum);
     }
 
-    auto* key = new QCPLegend;
-    layout->addElement(row++, 0, key);
-    stretch << 0.001;
-    key->setLayer(QStringLiteral("legend"));
-    key->setVisible(true);
-    key->setBorderPen(Qt::NoPen);
-    key->setBrush(Qt::NoBrush);
-    key->setFont(chartFont(12));
-    key->setTextColor(textColor);
-    key->setIconSize(30, 14);
-    key->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    key->setWrap(3);
-    key->setColumnSpacing(16);
-    key->setMargins(QMargins(12, 8, 12, 14));
-    auto entry = [key](QCPAbstractPlottable* plottable, const QString& name) {
-        if (!plottable) return;
-        plottable->setName(name);
-        plottable->addToLegend(key);
-    };
-    entry(legend.estimate, QStringLiteral("N, the estimate"));
-    entry(legend.appropriate, QStringLiteral("N of the appropriate model"));
-    entry(legend.confidence, QStringLiteral("95% confidence interval"));
-    entry(legend.likelihood, QStringLiteral("Likelihood interval"));
-    if (legend.reference) {
-        // The line is an item, which a legend cannot show: a graph without points stands in.
-        auto* standIn = new QCPGraph(plot.axisRect(0)->axis(QCPAxis::atLeft),
-                                     plot.axisRect(0)->axis(QCPAxis::atBottom));
-        standIn->setPen(QPen(referenceColor, 1.5, Qt::DashLine));
-        entry(standIn, QStringLiteral("M(t+1), animals captured"));
+    if (!picture.legend.empty()) {
+        auto* key = new QCPLegend;
+        layout->addElement(row++, 0, key);
+        stretch << 0.001;
+        key->setLayer(QStringLiteral("legend"));
+        key->setVisible(true);
+        key->setBorderPen(Qt::NoPen);
+        key->setBrush(Qt::NoBrush);
+        key->setFont(chartFont(Layout::tickFont));
+        key->setTextColor(colourOf(palette.text));
+        key->setIconSize(30, 14);
+        key->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+        key->setWrap(3);
+        key->setColumnSpacing(16);
+        key->setMargins(QMargins(12, 8, 12, 14));
+        for (const chart::LegendEntry& entry : picture.legend) {
+            const auto shown = legend.find(entry.mark);
+            if (shown == legend.end()) continue;
+            shown->second->setName(textOf(entry.text));
+            shown->second->addToLegend(key);
+        }
     }
-    if (key->itemCount() == 0) key->setVisible(false);
     layout->setRowStretchFactors(stretch);
 }
 
-QSize exportSize(std::span<const ForestChart> charts) {
-    qint64 height = titlePixels + legendPixels;
-    for (const ForestChart& chart : charts) {
-        if (charts.size() > 1 || !chart.heading.isEmpty()) height += headingPixels;
-        if (chart.animalsCaptured) height += referenceLabelPixels;
-        const qint64 rows = static_cast<qint64>(std::max<std::size_t>(chart.rows.size(), 1));
-        height += axisPixels + rows * rowPixels(chart.rows.size());
-    }
-    return {exportWidth, static_cast<int>(std::min<qint64>(height, INT_MAX))};
+QSize exportSize(std::span<const chart::Chart> charts) {
+    const chart::Picture picture = chart::pictureOf(charts);
+    return {picture.width, picture.height};
 }
 
 std::optional<ChartFormat> chartFormatOf(const QString& fileName) {
@@ -414,18 +351,21 @@ namespace {
 // Pixels per inch of the exports' own unit: what the layout is measured in on a usual screen.
 constexpr int exportResolution = 96;
 
-QSize checkedSize(std::span<const ForestChart> charts) {
-    const QSize size = exportSize(charts);
-    if (size.height() > tallestExport)
-        throw std::runtime_error("The chart has too many rows for one picture");
-    return size;
+// The size of a picture made in pixels, which a PNG holds only up to a height.
+QSize pixelSize(std::span<const chart::Chart> charts) {
+    const chart::Picture picture = chart::pictureOf(charts);
+    if (!picture.fitsPng()) {
+        throw std::runtime_error("The chart has too many rows for a PNG picture (at most " +
+                                 std::to_string(chart::mostPngRows()) + "); save it as SVG or PDF");
+    }
+    return {picture.width, picture.height};
 }
 
 QImage renderImage(QCustomPlot& plot, QSize size) {
     constexpr int scale = 2;
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) throw std::bad_alloc();
-    image.fill(Qt::white);
+    image.fill(colourOf(chart::Palette().background));
     QCPPainter painter(&image);
     painter.setMode(QCPPainter::pmNonCosmetic);
     painter.scale(scale, scale);
@@ -448,14 +388,14 @@ void paintVectors(QCustomPlot& plot, QPaintDevice& device, QSize size) {
 
 }  // namespace
 
-QByteArray chartFileBytes(std::span<const ForestChart> charts, ChartFormat format) {
-    const QSize size = checkedSize(charts);
+QByteArray chartFileBytes(std::span<const chart::Chart> charts, ChartFormat format) {
+    const QSize size = format == ChartFormat::png ? pixelSize(charts) : exportSize(charts);
     QCustomPlot plot;
     drawForestPlot(plot, charts);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const QString title = QStringLiteral("Population size N by model");
+    const QString title = textOf(chart::pictureOf(charts).title);
     switch (format) {
         case ChartFormat::png:
             if (!renderImage(plot, size).save(&buffer, "PNG"))
@@ -489,8 +429,8 @@ QByteArray chartFileBytes(std::span<const ForestChart> charts, ChartFormat forma
     return bytes;
 }
 
-QImage chartImage(std::span<const ForestChart> charts) {
-    const QSize size = checkedSize(charts);
+QImage chartImage(std::span<const chart::Chart> charts) {
+    const QSize size = pixelSize(charts);
     QCustomPlot plot;
     drawForestPlot(plot, charts);
     return renderImage(plot, size);

@@ -7,49 +7,23 @@
 #include <QString>
 #include <optional>
 #include <span>
-#include <vector>
 
-#include "results/results.h"
+#include "chart.h"
 
 class QCustomPlot;
 
+/// The chart's drawing with QCustomPlot: it places what the chart's description decided.
 namespace brisel::resultsview {
 
-/// One model's line of a forest plot. A value that the table does not hold as a number is NaN,
-/// and its mark is left out.
-struct ForestRow {
-    QString label;
-    double estimate;
-    double confidenceLower;
-    double confidenceUpper;
-    double likelihoodLower;
-    double likelihoodUpper;
-    bool appropriate = false;
-    int tableRow = -1;  ///< index of the estimate row in Results::rows
-};
+/// Draws the picture of `charts` into `plot`, one panel each, stacked in order, replacing what
+/// it showed: per row a point at N, a thick bar for the 95% confidence interval and a thinner
+/// one below it for the likelihood interval, the appropriate model on a shaded band, a dashed
+/// line at M(t+1), and the note of a panel with nothing to draw.
+void drawForestPlot(QCustomPlot& plot, std::span<const chart::Chart> charts);
 
-/// One chart: the estimate rows of one model-selection section, or the rows above any section.
-struct ForestChart {
-    QString name;     ///< "Model selection 1", ...; "Estimates" for rows above any section
-    QString heading;  ///< e.g. "Appropriate model: M(th)"; empty when the section names none
-    std::vector<ForestRow> rows;
-    std::optional<double> animalsCaptured;  ///< M(t+1), the reference line
-};
-
-/// The charts of a table in table order: one for the rows above any section, if there are
-/// such rows, then one per model-selection section that has estimate rows below it. Rows that
-/// did not parse are left out. A table without estimate rows gives one empty chart.
-std::vector<ForestChart> forestCharts(const results::Results& results,
-                                      std::optional<double> animalsCaptured);
-
-/// Draws `charts` into `plot`, one panel each, stacked in order, replacing what it showed:
-/// per model a point at N, a thick bar for the 95% confidence interval and a thinner one
-/// below it for the likelihood interval, the appropriate model on a shaded band, and a dashed
-/// line at M(t+1).
-void drawForestPlot(QCustomPlot& plot, std::span<const ForestChart> charts);
-
-/// The size, in pixels at 96 per inch, at which `charts` are exported.
-QSize exportSize(std::span<const ForestChart> charts);
+/// The size, in pixels at 96 per inch, at which `charts` are exported and below which the view
+/// on screen does not shrink them (it scrolls instead).
+QSize exportSize(std::span<const chart::Chart> charts);
 
 /// The file formats that a chart is saved in.
 enum class ChartFormat { png, svg, pdf };
@@ -61,12 +35,13 @@ std::optional<ChartFormat> chartFormatOf(const QString& fileName);
 QString extensionOf(ChartFormat format);
 
 /// The bytes of a chart file: PNG at twice the export size (for print, marked 192 pixels per
-/// inch), SVG and PDF as vector drawings at it. Throws std::runtime_error with a message for
-/// the user when the picture cannot be made (too many rows for one picture).
-QByteArray chartFileBytes(std::span<const ForestChart> charts, ChartFormat format);
+/// inch), SVG and PDF as vector drawings at it, of any number of rows. Throws
+/// std::runtime_error with a message for the user when the picture cannot be made (a PNG of
+/// more rows than one holds, see chart::Picture::fitsPng).
+QByteArray chartFileBytes(std::span<const chart::Chart> charts, ChartFormat format);
 
 /// The charts as an image at twice the export size, marked 192 pixels per inch, for the
-/// clipboard. Throws as `chartFileBytes` does.
-QImage chartImage(std::span<const ForestChart> charts);
+/// clipboard. Throws as `chartFileBytes` does for a PNG.
+QImage chartImage(std::span<const chart::Chart> charts);
 
 }  // namespace brisel::resultsview

@@ -13,7 +13,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 
@@ -54,6 +57,9 @@ const QString notARowHint =
     QStringLiteral("Not an estimate row of seven cells: shown as the table holds it");
 const QString appropriateHint =
     QStringLiteral("The appropriate model of its model-selection section");
+
+// The file types of a chart in the order the save dialog offers them.
+constexpr ChartFormat allFormats[] = {ChartFormat::png, ChartFormat::svg, ChartFormat::pdf};
 
 QString cellText(const Field& field) {
     const QString text = fromWindows1252(field.text);
@@ -138,6 +144,8 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab moves on to the chart's tabs and the buttons; the arrow keys move between rows.
+    m_table->setTabKeyNavigation(false);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -160,15 +168,24 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_chartTabs->setExpanding(false);
     m_chartTabs->setUsesScrollButtons(true);
     connect(m_chartTabs, &QTabBar::currentChanged, this, [this](int tab) { showChart(tab); });
+    // The plot fills its view, and keeps its rows readable: a chart of many rows scrolls.
     m_plot = new QCustomPlot;
     m_plot->setObjectName(QStringLiteral("forestPlot"));
-    m_plot->setMinimumSize(360, 220);
+    m_plotView = new QScrollArea;
+    m_plotView->setObjectName(QStringLiteral("chartView"));
+    m_plotView->setWidget(m_plot);
+    m_plotView->setWidgetResizable(true);
+    m_plotView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_plotView->setFrameShape(QFrame::NoFrame);
+    m_plotView->setMinimumSize(360, 220);
+    // The plot takes every wheel turn for itself; the view scrolls with them instead.
+    m_plot->installEventFilter(this);
     auto* chartPart = new QWidget;
     auto* chartLayout = new QVBoxLayout(chartPart);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartLayout->setSpacing(0);
     chartLayout->addWidget(m_chartTabs);
-    chartLayout->addWidget(m_plot, 1);
+    chartLayout->addWidget(m_plotView, 1);
 
     auto* tablePart = new QWidget;
     auto* tableLayout = new QVBoxLayout(tablePart);
@@ -220,15 +237,23 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
                                 const QString& listingPath) {
     const int shownTab = m_chartTabs->currentIndex();
     m_model->show(nullptr);
-    m_results = results::readTable(tableText);
-    m_charts = forestCharts(m_results, results::animalsCaptured(listingText));
-    m_listingName = listingPath.isEmpty() ? QString() : QFileInfo(listingPath).completeBaseName();
+    const std::size_t listingHash = std::hash<std::string_view>{}(listingText);
+    if (!m_listingScanned || listingText.size() != m_listingSize || listingHash != m_listingHash) {
+        m_listingRows = results::listingRows(listingText);
+        m_listingSize = listingText.size();
+        m_listingHash = listingHash;
+        m_listingScanned = true;
+    }
+    m_results = results::readTable(tableText, m_listingRows);
+    m_charts = chart::chartsOf(m_results);
+    m_listingName =
+        listingPath.isEmpty() ? QStringLiteral("-") : QFileInfo(listingPath).completeBaseName();
     if (m_folder.isEmpty() && !listingPath.isEmpty())
         m_folder = QFileInfo(listingPath).absolutePath();
 
     m_chartOfRow.assign(m_results.rows.size(), -1);
     for (std::size_t chart = 0; chart < m_charts.size(); ++chart) {
-        for (const ForestRow& row : m_charts[chart].rows)
+        for (const chart::Row& row : m_charts[chart].rows)
             m_chartOfRow[static_cast<std::size_t>(row.tableRow)] = static_cast<int>(chart);
     }
 
@@ -252,9 +277,11 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
     while (m_chartTabs->count() > chartCount) m_chartTabs->removeTab(m_chartTabs->count() - 1);
     for (int tab = 0; tab < chartCount; ++tab) {
         if (tab < m_chartTabs->count()) {
-            m_chartTabs->setTabText(tab, m_charts[static_cast<std::size_t>(tab)].name);
+            m_chartTabs->setTabText(
+                tab, QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
         } else {
-            m_chartTabs->addTab(m_charts[static_cast<std::size_t>(tab)].name);
+            m_chartTabs->addTab(
+                QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
         }
     }
     m_chartTabs->setCurrentIndex(shownTab >= 0 && shownTab < m_chartTabs->count() ? shownTab : 0);
@@ -303,7 +330,9 @@ QString ResultsWindow::summary() const {
 
 void ResultsWindow::showChart(int tab) {
     if (tab < 0 || tab >= static_cast<int>(m_charts.size())) return;
-    drawForestPlot(*m_plot, std::span(&m_charts[static_cast<std::size_t>(tab)], 1));
+    const std::span<const chart::Chart> shown(&m_charts[static_cast<std::size_t>(tab)], 1);
+    drawForestPlot(*m_plot, shown);
+    m_plot->setMinimumHeight(chart::pictureOf(shown).smallestHeight);
     // Drawn once the window has its size.
     m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -314,7 +343,7 @@ void ResultsWindow::showChartOfRow(int tableRow) {
     if (chart >= 0) m_chartTabs->setCurrentIndex(chart);
 }
 
-std::span<const ForestChart> ResultsWindow::shownChart() const {
+std::span<const chart::Chart> ResultsWindow::shownChart() const {
     const int tab = std::max(m_chartTabs->currentIndex(), 0);
     if (tab >= static_cast<int>(m_charts.size())) return {};
     return std::span(&m_charts[static_cast<std::size_t>(tab)], 1);
@@ -327,12 +356,18 @@ void ResultsWindow::closeWith(QWidget* mainWindow) {
 }
 
 bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_plot && event->type() == QEvent::Wheel) {
+        QApplication::sendEvent(m_plotView->verticalScrollBar(), event);
+        return true;
+    }
     if (watched == m_mainWindow && event->type() == QEvent::Close && event->isAccepted()) close();
     return QWidget::eventFilter(watched, event);
 }
 
 QString ResultsWindow::suggestedName(const QString& suffix) const {
-    const QString name = m_listingName.isEmpty() ? QStringLiteral("results") : m_listingName;
+    // A pasted listing has no file name to start from.
+    const QString name =
+        m_listingName == QStringLiteral("-") ? QStringLiteral("results") : m_listingName;
     return name + suffix;
 }
 
@@ -368,11 +403,13 @@ void ResultsWindow::saveBytes(const QString& path, std::string_view bytes) {
         io::saveFile(std::filesystem::path(QFile::encodeName(path).toStdString()), bytes,
                      io::Waiting::refuse);
     } catch (const io::FileError& error) {
-        // The main window's words for the same failures.
-        if (error.kind() == io::FileError::Kind::cannotCreate)
-            throw std::runtime_error(
-                QStringLiteral("Cannot create file %1").arg(path).toStdString());
-        throw std::runtime_error("Stream write error");
+        // The main window's words for the same failures, and the system's reason.
+        const QString words = error.kind() == io::FileError::Kind::cannotCreate
+                                  ? QStringLiteral("Cannot create file %1")
+                                  : QStringLiteral("Stream write error on %1");
+        throw std::runtime_error(
+            (words.arg(path) + QStringLiteral(": ") + QString::fromStdString(error.reason()))
+                .toStdString());
     }
 }
 
@@ -397,16 +434,29 @@ void ResultsWindow::saveCsv() {
 }
 
 void ResultsWindow::saveChart() {
-    const std::span<const ForestChart> chart = shownChart();
+    const std::span<const chart::Chart> chart = shownChart();
     if (chart.empty()) return;
-    const QStringList filters = {
+    QStringList filters = {
         QStringLiteral("PNG image, twice the size for print (*.png)"),
         QStringLiteral("SVG drawing (*.svg)"),
         QStringLiteral("PDF document (*.pdf)"),
     };
+    const bool fitsPng = chart::pictureOf(chart).fitsPng();
+    if (!fitsPng) {
+        // Said before a name is asked for, and the dialog offers only what can be written.
+        QMessageBox::information(
+            this, QStringLiteral("Brisel"),
+            QStringLiteral("The chart has %1 rows, more than a PNG picture holds (at most %2). "
+                           "It can be saved as SVG or PDF.")
+                .arg(chart[0].rows.size())
+                .arg(chart::mostPngRows()));
+        filters.removeFirst();
+    }
+    const QString extension = fitsPng ? QStringLiteral(".png") : QStringLiteral(".svg");
     const QString suffix =
-        m_charts.size() > 1 ? QStringLiteral("-chart-%1.png").arg(m_chartTabs->currentIndex() + 1)
-                            : QStringLiteral("-chart.png");
+        (m_charts.size() > 1 ? QStringLiteral("-chart-%1").arg(m_chartTabs->currentIndex() + 1)
+                             : QStringLiteral("-chart")) +
+        extension;
     int chosen = 0;
     const QString path =
         askFileName(QStringLiteral("saveChartDialog"), QStringLiteral("Save Chart"), filters,
@@ -414,15 +464,16 @@ void ResultsWindow::saveChart() {
     if (path.isEmpty()) return;
     // The name's own extension wins, so that a file called .svg holds SVG; a name without one
     // of the three takes the type chosen in the list.
-    constexpr ChartFormat byFilter[] = {ChartFormat::png, ChartFormat::svg, ChartFormat::pdf};
-    const ChartFormat format =
-        chartFormatOf(path).value_or(byFilter[chosen >= 0 && chosen < 3 ? chosen : 0]);
+    const std::span<const ChartFormat> byFilter =
+        std::span<const ChartFormat>(allFormats).subspan(fitsPng ? 0 : 1);
+    const ChartFormat format = chartFormatOf(path).value_or(
+        byFilter[chosen >= 0 && chosen < static_cast<int>(byFilter.size()) ? chosen : 0]);
     const QByteArray bytes = chartFileBytes(chart, format);
     saveBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void ResultsWindow::copyChart() {
-    const std::span<const ForestChart> chart = shownChart();
+    const std::span<const chart::Chart> chart = shownChart();
     if (chart.empty()) return;
     QApplication::clipboard()->setImage(chartImage(chart));
 }

@@ -14,6 +14,7 @@
 class QCustomPlot;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTabBar;
 class QTableView;
@@ -34,9 +35,11 @@ public:
     explicit ResultsWindow(CommandRunner runCommand);
     ~ResultsWindow() override;
 
-    /// Shows what `tableText` holds, with M(t+1) taken from `listingText`. `listingPath` is the
-    /// listing's file, empty for a pasted one: its name without folder and extension names the
-    /// listing in the exports and starts the offered file names. The texts are not kept.
+    /// Shows what `tableText` holds, each estimate row with its model and M(t+1) as the scan of
+    /// `listingText` finds them (a row the listing did not give takes its label's model).
+    /// `listingPath` is the listing's file, empty for a pasted one: its name without folder and
+    /// extension ("-" when pasted) names the listing in the exports, and starts the offered file
+    /// names. The texts are not kept.
     void showResults(std::string_view tableText, std::string_view listingText,
                      const QString& listingPath);
 
@@ -46,7 +49,7 @@ public:
     /// The typed results shown.
     const results::Results& results() const { return m_results; }
     /// The charts, one per tab, in table order.
-    const std::vector<ForestChart>& charts() const { return m_charts; }
+    const std::vector<chart::Chart>& charts() const { return m_charts; }
 
     /// Asks for a file name and saves the Excel workbook there. Throws with the user's message.
     void saveWorkbook();
@@ -68,7 +71,7 @@ private:
     void sizeParts();
     void showChartOfRow(int tableRow);
     QString summary() const;
-    std::span<const ForestChart> shownChart() const;
+    std::span<const chart::Chart> shownChart() const;
     /// Asks for a file name in a save dialog; empty when cancelled. `chosenFilter` receives the
     /// index of the file type chosen.
     QString askFileName(const QString& name, const QString& title, const QStringList& filters,
@@ -78,8 +81,14 @@ private:
     QString suggestedName(const QString& suffix) const;
 
     CommandRunner m_runCommand;
+    // What the scan of the listing shown last told of its rows, and that listing's size and
+    // hash: edits of the table alone do not scan the listing again.
+    std::vector<results::ListingRow> m_listingRows;
+    std::size_t m_listingSize = 0;
+    std::size_t m_listingHash = 0;
+    bool m_listingScanned = false;
     results::Results m_results;
-    std::vector<ForestChart> m_charts;
+    std::vector<chart::Chart> m_charts;
     std::vector<int> m_chartOfRow;
     QString m_listingName;
     QString m_folder;
@@ -90,6 +99,7 @@ private:
     QLabel* m_summary;
     QTabBar* m_chartTabs;
     QCustomPlot* m_plot;
+    QScrollArea* m_plotView;
     QSplitter* m_splitter;
     bool m_partsSized = false;
 };

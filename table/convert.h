@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "scan.h"
+
 namespace brisel::table {
 
 /// What one scan of a listing file into an empty table and an empty log gives.
@@ -14,7 +16,7 @@ struct Conversion {
 
 /// Loads a listing file's bytes as the window loads them (cut at the first NUL byte, line ends
 /// made uniform) and scans them once into an empty table and log, a block at a time as the
-/// converter reads a file.
-Conversion convertListing(std::string_view fileBytes);
+/// converter reads a file. `facts`, when given, is told of each estimate row.
+Conversion convertListing(std::string_view fileBytes, const RowFactsSink& facts = {});
 
 }  // namespace brisel::table

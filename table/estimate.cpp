@@ -52,6 +52,35 @@ void appendModelLabel(std::string_view seeLine, Text& out) {
     if (find(made(), "Pol") > 0) out.replace(begin, Text::npos, "M(bh) Pollock & Otto (1983).");
 }
 
+std::string_view firstModelName(std::string_view text) {
+    const size_t start = text.find("M(");
+    if (start == std::string_view::npos) return {};
+    const size_t end = text.find(')', start + 2);
+    if (end == std::string_view::npos) return {};
+    return text.substr(start, end - start + 1);
+}
+
+std::string_view modelOfRow(std::string_view seeLine, std::string_view lineAbove,
+                            std::string_view label) {
+    for (const std::string_view text : {seeLine, lineAbove, label}) {
+        if (const std::string_view model = firstModelName(text); !model.empty()) return model;
+    }
+    return {};
+}
+
+// The statement is found by its first words; the rest varies little and is not needed.
+const std::string_view animalsCapturedStatement = "Number of animals captured";
+
+std::optional<std::string_view> animalsCapturedText(std::string_view line) {
+    const size_t statement = line.find(animalsCapturedStatement);
+    if (statement == std::string_view::npos) return std::nullopt;
+    const size_t was = line.find("was", statement + animalsCapturedStatement.size());
+    if (was == std::string_view::npos) return std::string_view();
+    std::string_view rest = line.substr(was + 3);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    return rest.substr(0, rest.find_first_of(" \t"));
+}
+
 namespace {
 
 // True when `text` holds the character `one` or `other`.

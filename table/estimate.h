@@ -27,6 +27,23 @@ Text modelLabel(std::string_view seeLine);
 /// Appends the model label of a "See " line to `out`, as `modelLabel` gives it.
 void appendModelLabel(std::string_view seeLine, Text& out);
 
+/// The first model name in `text`: "M(" up to the next ")", both included; empty when none.
+std::string_view firstModelName(std::string_view text);
+
+/// The model of an estimate row: the first model name on its "See " line, else on the line just
+/// above that one, else in its label (the analysis program names many estimators on the line
+/// above and only their authors after "See "); empty when none of them names one.
+std::string_view modelOfRow(std::string_view seeLine, std::string_view lineAbove,
+                            std::string_view label);
+
+/// The words that start the listing's statement of how many animals were captured, M(t+1).
+extern const std::string_view animalsCapturedStatement;
+
+/// For a line holding "Number of animals captured", the word after the first "was" behind it,
+/// blanks skipped ("281" of " Number of animals captured, M(t+1), was   281"); empty when no
+/// "was" follows; none for any other line.
+std::optional<std::string_view> animalsCapturedText(std::string_view line);
+
 /// For an estimate line, the part of it that its fields are cut from (the first 12 characters
 /// dropped when it holds "Interpolated", then the first 14 when it holds "Bias-corrected");
 /// nothing for any other line.

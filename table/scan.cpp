@@ -97,8 +97,11 @@ size_t estimatePhraseFrom(std::string_view text, size_t from) {
 // since, which the scan does only while some entry waits for such a line.
 class ScanCore {
 public:
-    ScanCore(LineList& table, LineList& log)
-        : m_table(table), m_log(log), m_tableHasLines(table.count() > 0) {}
+    ScanCore(LineList& table, LineList& log, RowFactsSink facts)
+        : m_table(table),
+          m_log(log),
+          m_tableHasLines(table.count() > 0),
+          m_rowFacts(std::move(facts)) {}
 
     // Scans `lines`: the next whole lines of the listing, each ending with its line break but the
     // last, which may end where `lines` ends. With `last`, no lines follow and the scan ends.
@@ -121,6 +124,8 @@ private:
         // into the lines they were cut from while those are at hand, then into `kept`.
         std::array<std::string_view, 7> fields;
         Text kept;
+        // M(t+1) as printed above the estimate line, when row facts are asked for.
+        Text animalsCaptured;
 
         bool complete() const { return !open && linesAwaited == 0; }
         bool givesRows() const { return found && hasN; }
@@ -146,6 +151,21 @@ private:
         int linesAwaited = 0;
         bool startsBlock = false;
         Text label;
+        // The model of the block's row, when row facts are asked for.
+        Text model;
+    };
+
+    // The model of a block's row, for the label that starts at `labelBegin` in the labels
+    // counted from the first ever held.
+    struct BlockModel {
+        uint64_t labelBegin;
+        Text model;
+    };
+
+    // A "Number of animals captured" line of m_text: where its line starts, and the number.
+    struct Statement {
+        size_t lineStart;
+        std::string_view number;
     };
 
     // What one pass writes, in pass order: a section, or the rows of "See " lines in a row that
@@ -188,7 +208,7 @@ private:
 
     void runPass(std::string_view line, unsigned holds, size_t at);
     void startSection(std::string_view markerLine);
-    void startBlock(size_t labelBegin, size_t at);
+    void startBlock(size_t labelBegin, std::string_view line, size_t at);
     uint64_t estimateOfThisPass();
     uint64_t newEstimate(bool open);
     void cutEstimate(uint64_t id, std::string_view estimateText);
@@ -199,8 +219,15 @@ private:
     bool ready(const Entry& entry);
     void flush();
     void write(const Entry& entry);
-    void writeRow(std::string_view label, const Estimate& estimate);
+    void writeRow(std::string_view label, std::string_view model, const Estimate& estimate);
     void endListing();
+
+    // Row facts, found only when asked for.
+    std::string_view lineAbove(size_t at) const;
+    void findStatements();
+    std::string_view animalsCapturedBefore(size_t at);
+    void keepBlockModel(size_t labelBegin, std::string_view line, size_t at);
+    std::string_view modelOfLabel(uint64_t labelBegin);
 
     LineList& m_table;
     LineList& m_log;
@@ -238,6 +265,18 @@ private:
     // The estimate line text of the current pass's line, and the estimate it gave.
     std::optional<std::string_view> m_lineEstimateText;
     std::optional<uint64_t> m_lineEstimate;
+    // Where the current pass's line starts in m_text.
+    size_t m_passAt = 0;
+
+    RowFactsSink m_rowFacts;
+    Fifo<BlockModel> m_blockModels;
+    // The statements of m_text, those before m_nextStatement passed, and the number of the last
+    // one passed, also in lines scanned before.
+    std::vector<Statement> m_statements;
+    size_t m_nextStatement = 0;
+    Text m_animalsCaptured;
+    // The last line of the lines scanned before m_text, cut as lines are read.
+    Text m_lastLine;
 };
 
 void ScanCore::scanLines(std::string_view lines, bool last) {
@@ -245,6 +284,7 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
     m_last = last;
     m_estimateAhead.reset();
     m_lines.reset(lines);
+    if (m_rowFacts) findStatements();
     size_t at = 0;
     while (at < lines.size()) {
         const LinesHolding::Line* candidate = m_lines.firstFrom(at);
@@ -266,6 +306,10 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
     if (last) {
         endListing();
         return;
+    }
+    if (m_rowFacts && !lines.empty()) {
+        animalsCapturedBefore(lines.size());
+        m_lastLine.assign(lineAbove(lines.size()));
     }
     // The lines go: the fields of the estimates that rows still wait for are copied.
     for (uint64_t id = m_estimates.frontId(); id < m_estimates.endId(); ++id) {
@@ -307,6 +351,7 @@ void ScanCore::takeLinesBelow(uint64_t target, std::initializer_list<LineBelow> 
 }
 
 void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
+    m_passAt = at;
     m_lineEstimateText.reset();
     m_lineEstimate.reset();
     if ((holds & holdsEstimate) != 0 && !m_noMoreEstimates) {
@@ -327,7 +372,7 @@ void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
         startSection(line);
     } else if ((holds & holdsSeeWord) != 0) {
         const size_t labelBegin = m_labels.size();
-        if (m_blockRules.appendLabelOfBlock(line, m_labels)) startBlock(labelBegin, at);
+        if (m_blockRules.appendLabelOfBlock(line, m_labels)) startBlock(labelBegin, line, at);
     }
 }
 
@@ -343,8 +388,9 @@ void ScanCore::startSection(std::string_view markerLine) {
     m_entries[m_entries.push()] = {estimateOfThisPass(), id, labelsEnd, labelsEnd};
 }
 
-// A block whose label stands at the end of m_labels from `begin` on.
-void ScanCore::startBlock(size_t begin, size_t at) {
+// A block whose label stands at the end of m_labels from `begin` on; `line` is its "See " line,
+// which starts at `at`.
+void ScanCore::startBlock(size_t begin, std::string_view line, size_t at) {
     if (!m_tableHasLines) {
         // Nothing was written or waits yet, so the header row goes straight to the table.
         assert(m_entries.empty());
@@ -371,12 +417,14 @@ void ScanCore::startBlock(size_t begin, size_t at) {
             m_labels += '\n';
             m_entries.back().labelsEnd = m_labelsBase + m_labels.size();
             m_lastLabelBegin = m_labelsBase + begin;
+            if (m_rowFacts) keepBlockModel(begin, line, at);
         }
     } else {
         m_labels += '\n';
         m_lastLabelBegin = m_labelsBase + begin;
         m_entries[m_entries.push()] = {estimate, noSection, m_lastLabelBegin,
                                        m_labelsBase + m_labels.size()};
+        if (m_rowFacts) keepBlockModel(begin, line, at);
     }
     if (m_last && m_openEstimate == estimate && ++m_blocksWaiting >= blocksBeforeLookingAhead) {
         lookForEstimateAhead(at);
@@ -417,6 +465,7 @@ void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
     estimate.found = true;
     estimate.hasN = !values.n.empty();
     if (!estimate.hasN) return;
+    if (m_rowFacts) estimate.animalsCaptured.assign(animalsCapturedBefore(m_passAt));
     estimate.fields = {values.n, values.standardError[0], values.standardError[1]};
     estimate.linesAwaited = 2;
     takeLinesBelow(id, {{2, confidenceSlot}, {4, likelihoodSlot}});
@@ -473,6 +522,10 @@ void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
             // The estimate step of the marker's pass works on this copy.
             section.startsBlock = startsEstimateBlock(copy);
             if (section.startsBlock) section.label = modelLabel(copy);
+            // The copy is the block's "See " line; the line above it is the copied models line.
+            if (section.startsBlock && m_rowFacts) {
+                section.model.assign(modelOfRow(copy, section.lines[2], section.label));
+            }
         }
         --section.linesAwaited;
         return;
@@ -510,6 +563,7 @@ void ScanCore::flush() {
         m_labelsBase += m_labels.size();
         m_labels.clear();
         m_estimates.clear();
+        m_blockModels.clear();
         m_openEstimate.reset();
         return;
     }
@@ -531,7 +585,7 @@ void ScanCore::write(const Entry& entry) {
         for (const Text& line : section.lines) m_table.append(line);
         m_table.append(separatorLine);
         m_table.append(headerRow);
-        if (section.startsBlock) writeRow(section.label, estimate);
+        if (section.startsBlock) writeRow(section.label, section.model, estimate);
         return;
     }
     // Without N no block of the entry writes a row, and none changes the previous label.
@@ -541,12 +595,17 @@ void ScanCore::write(const Entry& entry) {
                                           static_cast<size_t>(entry.labelsEnd - entry.labelsBegin));
     while (!labels.empty()) {
         const size_t end = labels.find('\n');
-        writeRow(labels.substr(0, end), estimate);
+        const std::string_view label = labels.substr(0, end);
+        const std::string_view model =
+            m_rowFacts
+                ? modelOfLabel(m_labelsBase + static_cast<uint64_t>(label.data() - m_labels.data()))
+                : std::string_view();
+        writeRow(label, model, estimate);
         labels.remove_prefix(end + 1);
     }
 }
 
-void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
+void ScanCore::writeRow(std::string_view label, std::string_view model, const Estimate& estimate) {
     if (label == m_previousLabel || !estimate.givesRows()) return;
     m_logLine.assign(label).append(" found");
     m_log.append(m_logLine);
@@ -569,6 +628,67 @@ void ScanCore::writeRow(std::string_view label, const Estimate& estimate) {
     }
     m_table.append(m_row);
     m_previousLabel.assign(label);
+    if (m_rowFacts) m_rowFacts(RowFacts{m_row, model, estimate.animalsCaptured});
+}
+
+// The line above the one that starts at `at` in m_text, cut as lines are read; for the first
+// line, the last line of the lines scanned before.
+std::string_view ScanCore::lineAbove(size_t at) const {
+    if (at == 0) return m_lastLine;
+    // The break that ends the line above: CR LF is one break.
+    size_t end = at - 1;
+    if (m_text[end] == '\n' && end > 0 && m_text[end - 1] == '\r') --end;
+    const size_t before = end == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, end);
+    const size_t start = before == std::string_view::npos ? 0 : before + 1;
+    return m_text.substr(start, std::min(end - start, static_cast<size_t>(maxLineLength)));
+}
+
+// Finds the statements of M(t+1) in m_text, each where its line is read.
+void ScanCore::findStatements() {
+    m_statements.clear();
+    m_nextStatement = 0;
+    size_t from = 0;
+    while (from < m_text.size()) {
+        const int found = find(m_text.substr(from), animalsCapturedStatement);
+        if (found == 0) break;
+        const size_t at = from + static_cast<size_t>(found - 1);
+        const size_t before =
+            at == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, at);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+        const LineAt line = lineAt(lineStart);
+        // A statement beyond the part of a long line that is read does not count.
+        if (const auto number = animalsCapturedText(line.text)) {
+            m_statements.push_back({lineStart, *number});
+        }
+        from = std::max(line.next, at + 1);
+    }
+}
+
+// The number of the last statement on a line that starts before `at`, which goes forward.
+std::string_view ScanCore::animalsCapturedBefore(size_t at) {
+    while (m_nextStatement < m_statements.size() && m_statements[m_nextStatement].lineStart < at) {
+        m_animalsCaptured.assign(m_statements[m_nextStatement].number);
+        ++m_nextStatement;
+    }
+    return m_animalsCaptured;
+}
+
+// Keeps the model of the block whose label was just kept at `labelBegin` in m_labels.
+void ScanCore::keepBlockModel(size_t labelBegin, std::string_view line, size_t at) {
+    const std::string_view label =
+        std::string_view(m_labels).substr(labelBegin, m_labels.size() - 1 - labelBegin);
+    BlockModel& kept = m_blockModels[m_blockModels.push()];
+    kept.labelBegin = m_labelsBase + labelBegin;
+    kept.model.assign(modelOfRow(line, lineAbove(at), label));
+}
+
+// The model kept for the label at `labelBegin`; the models of labels before it are let go.
+std::string_view ScanCore::modelOfLabel(uint64_t labelBegin) {
+    while (!m_blockModels.empty() && m_blockModels.front().labelBegin < labelBegin) {
+        m_blockModels.pop();
+    }
+    if (m_blockModels.empty() || m_blockModels.front().labelBegin != labelBegin) return {};
+    return m_blockModels.front().model;
 }
 
 // Lines below the last one read as empty texts, and no estimate line comes any more.
@@ -584,11 +704,15 @@ void ScanCore::endListing() {
 }
 
 void scan(std::string_view listing, LineList& table, LineList& log) {
-    ScanCore(table, log).scanLines(listing, true);
+    ScanCore(table, log, {}).scanLines(listing, true);
 }
 
-StreamingScan::StreamingScan(LineList& table, LineList& log)
-    : m_core(std::make_unique<ScanCore>(table, log)), m_kept(maxLineLength + 1) {}
+void scan(std::string_view listing, LineList& table, LineList& log, const RowFactsSink& facts) {
+    ScanCore(table, log, facts).scanLines(listing, true);
+}
+
+StreamingScan::StreamingScan(LineList& table, LineList& log, RowFactsSink facts)
+    : m_core(std::make_unique<ScanCore>(table, log, std::move(facts))), m_kept(maxLineLength + 1) {}
 
 StreamingScan::~StreamingScan() = default;
 

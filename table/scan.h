@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,12 +14,33 @@ namespace brisel::table {
 
 class ScanCore;
 
+/// What the scan knows of an estimate row besides the row's text: side information that the
+/// table does not hold. Views, valid only during the call that hands them over.
+struct RowFacts {
+    /// The row as it was appended to the table.
+    std::string_view row;
+    /// The first model name "M(...)" on the row's "See " line, else on the line just above it,
+    /// else in its label; empty when none of them names one.
+    std::string_view model;
+    /// M(t+1), as printed in the last "Number of animals captured" line above the row's estimate
+    /// line: the last one between its "See " line and its estimate line, else the nearest one
+    /// above. Empty when the listing states none there.
+    std::string_view animalsCaptured;
+};
+
+/// Called once for each estimate row, just after the row is appended to the table.
+using RowFactsSink = std::function<void(const RowFacts&)>;
+
 /// Runs one scan over a capture listing: appends each model-selection section and one row per
 /// estimate block to `table`, and what was found to `log`. `listing` is the listing area's whole
 /// text, its lines broken by CR LF, lone CR or lone LF, read as `LineList::get` reads them
 /// (a final empty line uncounted, lines cut to `maxLineLength`). Never fails: missing pieces of
 /// the listing give empty fields or no row. Its cost grows linearly with the listing.
 void scan(std::string_view listing, LineList& table, LineList& log);
+
+/// The same scan, telling `facts` of each estimate row it writes. Only a scan that is asked pays
+/// for finding them.
+void scan(std::string_view listing, LineList& table, LineList& log, const RowFactsSink& facts);
 
 /// The same scan over the bytes of a listing file that arrive a block at a time, for a listing
 /// of any size: the table and the log grow as rows are found. Each block is scanned where it
@@ -29,8 +51,8 @@ void scan(std::string_view listing, LineList& table, LineList& log);
 /// estimate line has not come yet, and the lines a model-selection section copies.
 class StreamingScan {
 public:
-    /// A scan into `table` and `log`.
-    StreamingScan(LineList& table, LineList& log);
+    /// A scan into `table` and `log`; `facts`, when given, is told of each estimate row.
+    StreamingScan(LineList& table, LineList& log, RowFactsSink facts = {});
     StreamingScan(const StreamingScan&) = delete;
     StreamingScan& operator=(const StreamingScan&) = delete;
     ~StreamingScan();

@@ -22,6 +22,26 @@ char16_t unicodeOfWindows1252(unsigned char byte) {
     return byte;
 }
 
+std::string utf8OfWindows1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char byte : text) {
+        const auto code = static_cast<unsigned char>(byte);
+        const char32_t character = code == 0 ? char32_t{0xFFFD} : unicodeOfWindows1252(code);
+        if (character < 0x80) {
+            out += static_cast<char>(character);
+        } else if (character < 0x800) {
+            out += static_cast<char>(0xC0 | (character >> 6));
+            out += static_cast<char>(0x80 | (character & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (character >> 12));
+            out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (character & 0x3F));
+        }
+    }
+    return out;
+}
+
 char windows1252OfUnicode(char16_t character) {
     if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
         return static_cast<char>(character);

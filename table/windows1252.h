@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace brisel::table {
 
 /// The Unicode character of one byte of Brisel's texts, which are Windows-1252, the code page of
@@ -12,5 +15,9 @@ char16_t unicodeOfWindows1252(unsigned char byte);
 /// The Windows-1252 byte of a character of the Basic Multilingual Plane, or "?" when the code
 /// page has none.
 char windows1252OfUnicode(char16_t character);
+
+/// `text` as UTF-8, each byte taken as its Windows-1252 character; a NUL byte, which no reader
+/// or drawing takes inside a text, becomes the replacement character U+FFFD.
+std::string utf8OfWindows1252(std::string_view text);
 
 }  // namespace brisel::table

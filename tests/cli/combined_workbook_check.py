@@ -5,13 +5,16 @@ one listing from standard input and one missing listing, and reads the combined 
 spreadsheet program does (LibreOffice converts it to CSV, once as shown, once as stored values)
 and the combined CSV file with Python's csv module. Both must hold, in the order given, the rows
 of each listing's own table (brisel-table's .brs output): each number equal to the printed
-value, text as it stands, the appropriate model marked, the Listing column naming the listing's
+value, text as it stands, each row's model and M(t+1) as the listing's own CSV file gives them,
+the appropriate model marked, the Listing column naming the listing's
 file without folder and extension ("-" for standard input); the missing listing is reported and
 left out.
 
 Usage: combined_workbook_check.py BRISEL-TABLE EXAMPLES-FOLDER TEST-DATA-FOLDER
 Exits 77 (skipped) when LibreOffice is not installed."""
 
+import csv
+import io
 import os
 import shutil
 import subprocess
@@ -58,7 +61,13 @@ def main():
             table = run([brisel_table, "-o", "-", "-"], os.path.join(folder, listing), folder)
             if table.returncode != 0:
                 fail("the table of %s: exit %d" % (listing, table.returncode))
-            estimates, selection = workbook_check.expected_sheets(name, table.stdout)
+            # Each row's model and M(t+1), which only the listing tells, as the listing's own
+            # CSV file gives them.
+            own = run([brisel_table, "--format", "csv", "-o", "-", "-"],
+                      os.path.join(folder, listing), folder)
+            records = list(csv.reader(io.StringIO(own.stdout.decode("utf-8"), newline="")))
+            facts = [(record[1], record[9]) for record in records[1:]]
+            estimates, selection = workbook_check.expected_sheets(name, table.stdout, facts)
             expected_estimates += estimates
             expected_selection += selection
 

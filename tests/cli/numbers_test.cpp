@@ -40,7 +40,13 @@ std::string expectedBytes(Kind kind, const std::vector<NamedListing>& runs) {
     }
     std::vector<results::NamedResults> named;
     for (const NamedListing& run : runs) {
-        named.push_back({run.name, results::readTable(tableOf(run.listing))});
+        // Each row's model and M(t+1), which only the listing tells.
+        std::vector<results::ListingRow> rows;
+        const std::string table =
+            table::convertListing(readBytes(run.listing), [&rows](const table::RowFacts& facts) {
+                rows.push_back(results::listingRowOf(facts));
+            }).table;
+        named.push_back({run.name, results::readTable(table, rows)});
     }
     return kind == Kind::workbook ? results::workbookBytes(named) : results::csvBytes(named);
 }
@@ -204,6 +210,32 @@ TEST(Numbers, DashAsOutputIsStandardOutput) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, expectedBytes(c.kind, c.runs));
         EXPECT_EQ(folder.snapshot(), before) << "a file was written";
+    }
+}
+
+// A listing without a file name of its own is named "-", as standard input is; its rows still
+// take their model and M(t+1) from it.
+TEST(Numbers, ListingsFromPipesAreNamedDash) {
+    struct Case {
+        const char* name;
+        std::string command;
+    };
+    const std::string listing = "'" + (testData / "two-analyses.txt").string() + "'";
+    const Case cases[] = {
+        {"a process substitution, <(...)",
+         "printf '%s\\n' 'exec \"$1\" -o out.csv <(cat \"$2\")' > run.sh && bash run.sh {exe} " +
+             listing + " && rm run.sh"},
+        {"a pipe named by /dev/stdin", "cat " + listing + " | {exe} -o out.csv /dev/stdin"},
+        {"a named pipe",
+         "mkfifo in && { cat " + listing + " > in & } && {exe} -o out.csv in; wait; rm in"},
+        {"standard input through a pipe", "cat " + listing + " | {exe} -o out.csv -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        EXPECT_EQ(folder.shell(c.command), 0);
+        EXPECT_EQ(readBytes(folder / "out.csv"),
+                  expectedBytes(Kind::csv, {{"-", testData / "two-analyses.txt"}}));
     }
 }
 
@@ -526,11 +558,11 @@ TEST(Numbers, CombinedCsvReadsBackInPython) {
                "    records = list(csv.reader(stream))\n"
                "with open('read.out', 'w', encoding='utf-8', newline='') as out:\n"
                "    for record in records:\n"
-               "        out.write('%d|%s|%s\\n' % (len(record), record[0], record[2]))\n");
+               "        out.write('%d|%s|%s\\n' % (len(record), record[0], record[3]))\n");
     ASSERT_EQ(folder.shell(std::string("'") + BRISEL_PYTHON + "' read.py"), 0);
 
     // The estimate rows of each listing's own table: seven cells below the header row.
-    std::string expected = "9|Listing|N\n";
+    std::string expected = "11|Listing|N\n";
     for (const NamedListing& r : runs) {
         const std::string table = tableOf(r.listing);
         bool belowHeader = false;
@@ -549,7 +581,7 @@ TEST(Numbers, CombinedCsvReadsBackInPython) {
                 belowHeader = true;
             } else if (belowHeader && cells.size() == 7) {
                 const std::string n = std::string(results::trimBlanks(cells[1]));
-                expected += "9|" + r.name + "|" + n + "\n";
+                expected += "11|" + r.name + "|" + n + "\n";
             }
         }
     }

@@ -27,12 +27,15 @@ struct Run {
     QByteArray err;
 };
 
-// Runs the program with no display: neither an X server, a Wayland one nor a Qt platform named.
-Run chart(const QStringList& arguments, const QByteArray& input = {}) {
+// Runs the program with no display: neither an X server nor a Wayland one, and the Qt platform
+// `platform` named (none when empty).
+Run chart(const QStringList& arguments, const QByteArray& input = {},
+          const QString& platform = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted()) return {};
@@ -44,11 +47,10 @@ Run chart(const QStringList& arguments, const QByteArray& input = {}) {
 }
 
 // What the results window draws for the listing at `path`.
-std::vector<brisel::resultsview::ForestChart> chartsOf(const QString& path) {
+std::vector<brisel::chart::Chart> chartsOf(const QString& path) {
     const std::string listing = readFile(path).toStdString();
-    return brisel::resultsview::forestCharts(
-        brisel::results::readTable(brisel::table::convertListing(listing).table),
-        brisel::results::animalsCaptured(listing));
+    return brisel::chart::chartsOf(brisel::results::readTable(
+        brisel::table::convertListing(listing).table, brisel::results::listingRows(listing)));
 }
 
 }  // namespace
@@ -93,6 +95,63 @@ private Q_SLOTS:
             QVERIFY(bytes.startsWith("%PDF-1."));
             QVERIFY(bytes.trimmed().endsWith("%%EOF"));
         }
+    }
+
+    // Whatever platform the environment names, the chart is drawn without a display.
+    void drawsWhateverPlatformIsNamed_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addRow("xcb") << "xcb";
+        QTest::addRow("wayland") << "wayland";
+        QTest::addRow("xcb, then offscreen") << "xcb;offscreen";
+        QTest::addRow("no such platform") << "nosuchplatform";
+    }
+
+    void drawsWhateverPlatformIsNamed() {
+        QFETCH(QString, platform);
+        const Run run = chart({example, "-o", path("platform.png")}, {}, platform);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(path("platform.png")),
+                 brisel::resultsview::chartFileBytes(chartsOf(example),
+                                                     brisel::resultsview::ChartFormat::png));
+    }
+
+    // Each panel its own M(t+1), as the results window draws them.
+    void twoAnalysesGiveTwoPanelsWithTheirOwnCounts() {
+        const QString listing = QStringLiteral(BRISEL_TEST_DATA "/two-analyses.txt");
+        QCOMPARE(chart({listing, "-o", path("two.svg")}).exitCode, 0);
+        const QByteArray svg = readFile(path("two.svg"));
+        QVERIFY(svg.contains("M(t+1) = 173"));
+        QVERIFY(svg.contains("M(t+1) = 50"));
+        QVERIFY(svg.contains("Model selection 2: Appropriate model: M(h)"));
+        QCOMPARE(chart({listing, "-o", path("two.png")}).exitCode, 0);
+        QCOMPARE(readFile(path("two.png")),
+                 brisel::resultsview::chartFileBytes(chartsOf(listing),
+                                                     brisel::resultsview::ChartFormat::png));
+    }
+
+    // A thousand rows: SVG and PDF hold them all; a PNG is refused, naming the limit.
+    void aThousandRowsAsSvgAndPdfButNotPng() {
+        QByteArray listing;
+        for (int row = 0; row < 1000; ++row) {
+            listing += " See model M(o) of run " + QByteArray::number(row) +
+                       ".\r\n Population estimate is    100 with standard error 1\r\n\r\n"
+                       " 95% confidence interval   90 to   110\r\n";
+        }
+        QVERIFY(writeFile(path("thousand.txt"), listing));
+        QCOMPARE(chart({path("thousand.txt"), "-o", path("thousand.svg")}).exitCode, 0);
+        QSvgRenderer drawing(readFile(path("thousand.svg")));
+        QVERIFY(drawing.isValid());
+        QVERIFY(drawing.viewBox().height() > 1000 * 18);
+        QCOMPARE(chart({path("thousand.txt"), "-o", path("thousand.pdf")}).exitCode, 0);
+        QVERIFY(readFile(path("thousand.pdf")).startsWith("%PDF-1."));
+        const Run png = chart({path("thousand.txt"), "-o", path("thousand.png")});
+        QCOMPARE(png.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(png.err),
+                 "brisel-chart: cannot write " + path("thousand.png") +
+                     ": The chart has too many rows for a PNG picture (at most 876); save it as "
+                     "SVG or PDF\n");
+        QVERIFY(!QFileInfo::exists(path("thousand.png")));
     }
 
     void readsStandardInput() {

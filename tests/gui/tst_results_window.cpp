@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTabBar>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "briselmain.h"
@@ -28,6 +31,7 @@
 #include "platform/qt/qt_widgets.h"
 #include "results/results.h"
 #include "results/writers.h"
+#include "resultsview/chart.h"
 #include "resultsview/forest_plot.h"
 #include "resultsview/results_window.h"
 #include "table/convert.h"
@@ -146,6 +150,30 @@ private:
     QTimer m_timer;
 };
 
+// Runs `action` on the next file dialog once it shows, past any message box before it (which
+// someone else answers).
+void whenFileDialog(std::function<void(QFileDialog*)> action) {
+    auto* timer = new QTimer(qApp);
+    auto tries = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, tries, action = std::move(action)] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && ++*tries < 1000) return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog) action(dialog);
+    });
+    timer->start();
+}
+
+// Names `path` in the next file dialog and confirms it.
+void nameInFileDialog(const QString& path) {
+    whenFileDialog([path](QFileDialog* dialog) {
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
 // Picks the `filter`th file type in the next file dialog with the keyboard, as a user would,
 // then types `name` and confirms it.
 void chooseTypeAndName(int filter, const QString& name) {
@@ -196,7 +224,8 @@ QList<QCPErrorBars*> errorBarsOf(QCustomPlot* plot) {
     return bars;
 }
 
-// Each bar of `bars` as "key: lower to upper", from its centre and its distances.
+// Each bar of `bars` as "key: from to to", from its centre and its distances; a side not drawn
+// (NaN) ends at the centre.
 QStringList intervalsOf(QCPErrorBars* bars) {
     QStringList intervals;
     auto* centres = bars->dataPlottable()->interface1D();
@@ -205,10 +234,41 @@ QStringList intervalsOf(QCPErrorBars* bars) {
         const QCPErrorBarsData error = bars->data()->at(i);
         intervals << QStringLiteral("%1: %2 to %3")
                          .arg(centres->dataMainKey(i))
-                         .arg(centre - error.errorMinus)
-                         .arg(centre + error.errorPlus);
+                         .arg(centre - (std::isnan(error.errorMinus) ? 0 : error.errorMinus))
+                         .arg(centre + (std::isnan(error.errorPlus) ? 0 : error.errorPlus));
     }
     return intervals;
+}
+
+// The points of a plot's graphs that show N, as "key=value", one string per graph, sorted.
+QStringList pointsOf(QCustomPlot* plot) {
+    QStringList points;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        QCPGraph* graph = plot->graph(i);
+        if (graph->scatterStyle().isNone()) continue;
+        QStringList values;
+        for (auto point = graph->data()->begin(); point != graph->data()->end(); ++point)
+            values << QStringLiteral("%1=%2").arg(point->key).arg(point->value);
+        points << values.join(' ');
+    }
+    points.sort();
+    return points;
+}
+
+// Where the dashed line at M(t+1) stands; NaN when there is none.
+double animalsCapturedLineOf(QCustomPlot* plot) {
+    for (int i = 0; i < plot->itemCount(); ++i)
+        if (auto* line = qobject_cast<QCPItemStraightLine*>(plot->item(i)))
+            return line->point1->coords().x();
+    return std::nan("");
+}
+
+// What the results window shows for a listing file: its table, each row with the listing's
+// facts.
+std::vector<brisel::chart::Chart> chartsOfListing(const QString& path) {
+    const std::string listing = readFile(path).toStdString();
+    return brisel::chart::chartsOf(brisel::results::readTable(
+        brisel::table::convertListing(listing).table, brisel::results::listingRows(listing)));
 }
 
 }  // namespace
@@ -427,21 +487,9 @@ private Q_SLOTS:
                  QStringList({"0.28: 183 to 207", "2.28: 188 to 226", "4.28: 184 to 216",
                               "5.28: 182 to 205", "6.28: 197 to 249", "7.28: 184 to 243",
                               "8.28: 194 to 988"}));
-        // Each bar hangs on its model's N.
-        QCOMPARE(bars[0]->dataPlottable()->interface1D()->dataMainValue(8), 262.0);
-
         // N as points; the appropriate model's point apart from the others.
-        QStringList points;
-        for (int i = 0; i < plot->graphCount(); ++i) {
-            QCPGraph* graph = plot->graph(i);
-            if (graph->scatterStyle().isNone()) continue;
-            QStringList values;
-            for (auto point = graph->data()->begin(); point != graph->data()->end(); ++point)
-                values << QStringLiteral("%1=%2").arg(point->key).arg(point->value);
-            points << values.join(' ');
-        }
-        points.sort();
-        QCOMPARE(points, QStringList({"0=192 1=231 2=201 3=187 4=196 5=191 7=204 8=262", "6=218"}));
+        QCOMPARE(pointsOf(plot),
+                 QStringList({"0=192 1=231 2=201 3=187 4=196 5=191 7=204 8=262", "6=218"}));
 
         // The dashed line at M(t+1) = 173, inside the axis's range with every bound.
         QCPItemStraightLine* reference = nullptr;
@@ -532,8 +580,10 @@ private Q_SLOTS:
         const QSize chartSize = brisel::resultsview::exportSize(window->charts());
         if (format == "xlsx") {
             QVERIFY(bytes.startsWith("PK"));
+            const std::string listing = readFile(example).toStdString();
             const std::string expected = brisel::results::workbookBytes(
-                {{"chipmunks", brisel::results::readTable(exampleTable().toStdString())}});
+                {{"chipmunks", brisel::results::readTable(exampleTable().toStdString(),
+                                                          brisel::results::listingRows(listing))}});
             QCOMPARE(bytes, QByteArray::fromStdString(expected));
             // An independent reader gives the numbers back as numbers.
             const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -545,13 +595,13 @@ private Q_SLOTS:
             QVERIFY(convert.waitForFinished(120000));
             const QList<QStringList> back =
                 readCsv(QString::fromUtf8(readFile(folder.filePath("back/results.csv"))));
-            QCOMPARE(csvColumn(back, "Model"), models);
+            QCOMPARE(csvColumn(back, "Label"), models);
             QCOMPARE(csvColumn(back, "N"), estimates);
             QCOMPARE(csvColumn(back, "95% CI upper"), upperBounds);
             QCOMPARE(csvColumn(back, "Listing"), QStringList(rows.size(), "chipmunks"));
         } else if (format == "csv") {
             const QList<QStringList> back = readCsv(QString::fromUtf8(bytes));
-            QCOMPARE(csvColumn(back, "Model"), models);
+            QCOMPARE(csvColumn(back, "Label"), models);
             QCOMPARE(csvColumn(back, "N"), estimates);
             QCOMPARE(csvColumn(back, "95% CI upper"), upperBounds);
             QCOMPARE(csvColumn(back, "Listing"), QStringList(rows.size(), "chipmunks"));
@@ -583,13 +633,9 @@ private Q_SLOTS:
         QVERIFY(window);
         dialogDriver::typeIntoFileDialog(path("window-chart.png"));
         click(button(window, "saveChartButton"));
-        const std::string listing = readFile(example).toStdString();
-        const auto charts = brisel::resultsview::forestCharts(
-            brisel::results::readTable(brisel::table::convertListing(listing).table),
-            brisel::results::animalsCaptured(listing));
-        QCOMPARE(
-            readFile(path("window-chart.png")),
-            brisel::resultsview::chartFileBytes(charts, brisel::resultsview::ChartFormat::png));
+        QCOMPARE(readFile(path("window-chart.png")),
+                 brisel::resultsview::chartFileBytes(chartsOfListing(example),
+                                                     brisel::resultsview::ChartFormat::png));
     }
 
     void copyChartPutsTheChartImageOnTheClipboard() {
@@ -618,14 +664,17 @@ private Q_SLOTS:
             const QString suffix = QByteArray(command).contains("Workbook") ? ".xlsx"
                                    : QByteArray(command).contains("Csv")    ? ".csv"
                                                                             : ".png";
+            // The main window's words, and the whole reason.
             QTest::addRow("%s, missing folder", command)
                 << command << "missing/out" + suffix
-                << "Cannot create file @/missing/out" + suffix + ".";
+                << "Cannot create file @/missing/out" + suffix + ": No such file or directory.";
             QTest::addRow("%s, path through a file", command)
-                << command << "file/out" + suffix << "Cannot create file @/file/out" + suffix + ".";
+                << command << "file/out" + suffix
+                << "Cannot create file @/file/out" + suffix + ": Not a directory.";
             // A link to a full device, which is written in place.
             QTest::addRow("%s, full disk", command)
-                << command << "full" + suffix << QStringLiteral("Stream write error.");
+                << command << "full" + suffix
+                << "Stream write error on @/full" + suffix + ": No space left on device.";
         }
     }
 
@@ -655,7 +704,9 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts.size(), 1);
     }
 
-    void aChartTooTallForOnePictureIsRefusedWithOneBox() {
+    // A thousand rows: readable rows that scroll on screen, SVG and PDF of every row, and a PNG
+    // or a copy refused, the save saying so before it asks for a name.
+    void aThousandRowsScrollAndSaveAsSvgOrPdf() {
         run("load");
         run("create");
         QByteArray table =
@@ -667,15 +718,53 @@ private Q_SLOTS:
         click(m_form->B_Results);
         ResultsWindow* window = resultsWindow();
         QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->charts()[0].rows.size(), std::size_t{1000});
+
+        // Every row keeps at least 18 pixels; the view scrolls to them.
+        QCustomPlot* plot = shownPlot(window);
+        QVERIFY(plot->minimumHeight() >= 1000 * 18);
+        auto* view = window->findChild<QScrollArea*>(QStringLiteral("chartView"));
+        QVERIFY(view);
+        QTRY_VERIFY(view->verticalScrollBar()->maximum() > 1000 * 18 - view->height());
+        plot->replot();
+        const QCPRange rows = plot->axisRect(0)->axis(QCPAxis::atLeft)->range();
+        QVERIFY(plot->axisRect(0)->rect().height() / rows.size() >= 18);
+
         BoxAnswerer boxes;
         QApplication::clipboard()->clear();
         click(button(window, "copyChartButton"));
-        QTRY_COMPARE(boxes.texts, QStringList{"The chart has too many rows for one picture."});
+        QTRY_COMPARE(boxes.texts,
+                     QStringList{"The chart has too many rows for a PNG picture (at most 876); "
+                                 "save it as SVG or PDF."});
         QVERIFY(QApplication::clipboard()->image().isNull());
-        dialogDriver::typeIntoFileDialog(path("tall.png"));
+
+        // The box comes first; the dialog then offers SVG (first) and PDF.
+        QStringList types;
+        whenFileDialog([&types, this](QFileDialog* dialog) {
+            types = dialog->nameFilters();
+            dialog->selectFile(path("tall"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
         click(button(window, "saveChartButton"));
-        QTRY_COMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.texts[1],
+                 QStringLiteral("The chart has 1000 rows, more than a PNG picture holds (at most "
+                                "876). It can be saved as SVG or PDF."));
+        QCOMPARE(types, QStringList({"SVG drawing (*.svg)", "PDF document (*.pdf)"}));
+        QSvgRenderer drawing(readFile(path("tall.svg")));
+        QVERIFY(drawing.isValid());
+        QCOMPARE(drawing.viewBox().size(), brisel::resultsview::exportSize(window->charts()));
+        QVERIFY(readFile(path("tall.svg")).contains("M(o) of run 999."));
+
+        nameInFileDialog(path("tall.pdf"));
+        click(button(window, "saveChartButton"));
+        QVERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
+        // A PNG named anyway is refused with the reason.
+        nameInFileDialog(path("tall.png"));
+        click(button(window, "saveChartButton"));
+        QTRY_COMPARE(boxes.texts.size(), 5);
+        QCOMPARE(boxes.texts[4], boxes.texts[0]);
         QVERIFY(!QFileInfo::exists(path("tall.png")));
     }
 
@@ -710,7 +799,7 @@ private Q_SLOTS:
         QVERIFY(fontOf(rows, 0, 1).italic());
         QCOMPARE(displayed(rows, 0, 1, Qt::ToolTipRole),
                  QStringLiteral("Not a number: shown as the table holds it"));
-        QVERIFY(std::isnan(window->charts()[0].rows[0].estimate));
+        QVERIFY(!window->charts()[0].rows[0].n);
 
         // The M(th) line deleted by the keyboard: its row and its highlight go.
         of(table)->setCursorPosition(line + 6, 0);
@@ -764,7 +853,7 @@ private Q_SLOTS:
                    "Criteria\t0.5\t1.00\r\n Appropriate model probably is " +
                    model + "\r\n\r\n" + separator + "\r\n" + header;
         };
-        const QByteArray hand = section("M(h)") +
+        const QByteArray hand = "Site 4, spring\r\n" + section("M(h)") +
                                 "M(o) of one.\t100 \t5.0\t90 \t110\t\t\r\n"
                                 "M(h) of one.\tabout 120\t6\t100 \t140\t\t\r\n"
                                 "a note typed in\r\n" +
@@ -775,21 +864,23 @@ private Q_SLOTS:
         ResultsWindow* window = resultsWindow();
         QVERIFY(window);
         const QAbstractItemModel* rows = rowsOf(window);
-        QCOMPARE(labelsOf(rows),
-                 QStringList({"M(o) of one.", "M(h) of one.", "a note typed in", "M(o) of two."}));
+        // A note stands where it stood, also above the first section.
+        QCOMPARE(labelsOf(rows), QStringList({"Site 4, spring", "M(o) of one.", "M(h) of one.",
+                                              "a note typed in", "M(o) of two."}));
         // Text in a number's place, shown as it stands and marked.
-        QCOMPARE(displayed(rows, 1, 1), QStringLiteral("about 120"));
-        QVERIFY(!rightAligned(rows, 1, 1));
-        QVERIFY(fontOf(rows, 1, 1).italic());
-        QVERIFY(fontOf(rows, 1, 1).bold());
-        QVERIFY(rows->data(rows->index(1, 1), Qt::BackgroundRole).isValid());
-        QVERIFY(!rows->data(rows->index(1, 2), Qt::BackgroundRole).isValid());
+        QCOMPARE(displayed(rows, 2, 1), QStringLiteral("about 120"));
+        QVERIFY(!rightAligned(rows, 2, 1));
+        QVERIFY(fontOf(rows, 2, 1).italic());
+        QVERIFY(fontOf(rows, 2, 1).bold());
+        QVERIFY(rows->data(rows->index(2, 1), Qt::BackgroundRole).isValid());
+        QVERIFY(!rows->data(rows->index(2, 2), Qt::BackgroundRole).isValid());
         // A line that is no row spans the table, marked.
         auto* view = window->findChild<QTableView*>(QStringLiteral("estimatesTable"));
-        QCOMPARE(view->columnSpan(2, 0), 7);
-        QCOMPARE(view->columnSpan(1, 0), 1);
-        QVERIFY(fontOf(rows, 2, 0).italic());
-        QCOMPARE(displayed(rows, 2, 0, Qt::ToolTipRole),
+        QCOMPARE(view->columnSpan(3, 0), 7);
+        QCOMPARE(view->columnSpan(0, 0), 7);
+        QCOMPARE(view->columnSpan(2, 0), 1);
+        QVERIFY(fontOf(rows, 3, 0).italic());
+        QCOMPARE(displayed(rows, 3, 0, Qt::ToolTipRole),
                  QStringLiteral("Not an estimate row of seven cells: shown as the table holds it"));
         // Each section's rows in a chart of their own.
         auto* tabs = window->findChild<QTabBar*>(QStringLiteral("chartTabs"));
@@ -797,9 +888,9 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(0), QStringLiteral("Model selection 1"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("Model selection 2"));
         QCOMPARE(window->charts()[0].rows.size(), std::size_t{2});
-        QCOMPARE(window->charts()[0].heading, QStringLiteral("Appropriate model: M(h)"));
+        QCOMPARE(window->charts()[0].heading, "Appropriate model: M(h)");
         QVERIFY(window->charts()[0].rows[1].appropriate);
-        QVERIFY(std::isnan(window->charts()[0].rows[1].estimate));
+        QVERIFY(!window->charts()[0].rows[1].n);
         QCOMPARE(window->charts()[1].rows.size(), std::size_t{1});
         QVERIFY(window->charts()[1].rows[0].appropriate);
         QVERIFY(tabs->isVisible());
@@ -808,12 +899,188 @@ private Q_SLOTS:
         // An interval whose N is text still stands where its bounds say.
         QCOMPARE(intervalsOf(errorBarsOf(shownPlot(window))[0]),
                  QStringList({"0: 90 to 110", "1: 100 to 140"}));
-        view->selectRow(3);
+        view->selectRow(4);
         QCOMPARE(tabs->currentIndex(), 1);
         const QList<QCPErrorBars*> bars = errorBarsOf(shownPlot(window));
         QCOMPARE(bars.size(), 2);
         QCOMPARE(intervalsOf(bars[0]), QStringList{"0: 280 to 320"});
         QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 279 to 321"});
+    }
+
+    // Shows `table` as the table area's text and opens the results window on it.
+    ResultsWindow* showTable(const QByteArray& table) {
+        run("load");
+        run("create");
+        m_form->M_Table->Lines->setText(table.toStdString());
+        click(m_form->B_Results);
+        return resultsWindow();
+    }
+
+    static QByteArray headerRow() {
+        return "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp "
+               "likelyhood\r\n";
+    }
+
+    // Two analyses in one listing: each chart draws its own M(t+1), and the estimator that
+    // "See " names only by its authors is marked by its model.
+    void eachSectionDrawsItsOwnAnimalsCaptured() {
+        load(QStringLiteral(BRISEL_TEST_DATA "/two-analyses.txt"));
+        click(m_form->B_Create);
+        click(m_form->B_Results);
+        ResultsWindow* window = resultsWindow();
+        QVERIFY(window);
+        auto* tabs = window->findChild<QTabBar*>(QStringLiteral("chartTabs"));
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(animalsCapturedLineOf(shownPlot(window)), 173.0);
+        QCOMPARE(pointsOf(shownPlot(window)), QStringList({"0=181 1=204 3=211", "2=219"}));
+        tabs->setCurrentIndex(1);
+        QCOMPARE(animalsCapturedLineOf(shownPlot(window)), 50.0);
+        const QCPRange range = shownPlot(window)->axisRect(0)->axis(QCPAxis::atBottom)->range();
+        QVERIFY2(range.lower < 50 && range.upper > 61 && range.upper < 70,
+                 qPrintable(QStringLiteral("%1 to %2").arg(range.lower).arg(range.upper)));
+        const QAbstractItemModel* rows = rowsOf(window);
+        QCOMPARE(displayed(rows, 2, 0), QStringLiteral(" Chao, Lee, and Jeng (1992)."));
+        QVERIFY(fontOf(rows, 2, 0).bold());
+        QCOMPARE(displayed(rows, 2, 0, Qt::ToolTipRole),
+                 QStringLiteral("The appropriate model of its model-selection section"));
+        for (const int row : {5, 6}) QVERIFY(fontOf(rows, row, 0).bold());
+        for (const int row : {0, 1, 3, 4, 7}) QVERIFY(!fontOf(rows, row, 0).bold());
+
+        // The CSV names each row's model and M(t+1).
+        dialogDriver::typeIntoFileDialog(path("two.csv"));
+        click(button(window, "saveCsvButton"));
+        const QList<QStringList> back = readCsv(QString::fromUtf8(readFile(path("two.csv"))));
+        QCOMPARE(csvColumn(back, "Model"),
+                 QStringList({"M(o)", "M(h)", "M(th)", "M(h)", "M(o)", "M(h)", "M(h)", "M(th)"}));
+        QCOMPARE(csvColumn(back, "M(t+1)"),
+                 QStringList({"173", "173", "173", "173", "50", "50", "50", "50"}));
+        QCOMPARE(csvColumn(back, "Appropriate"), QStringList({"FALSE", "FALSE", "TRUE", "FALSE",
+                                                              "FALSE", "TRUE", "TRUE", "FALSE"}));
+        QCOMPARE(csvColumn(back, "Listing"), QStringList(8, "two-analyses"));
+    }
+
+    // N beyond its interval is drawn where it lies, and the interval from bound to bound.
+    void anIntervalRunsFromBoundToBoundWhereverNLies() {
+        ResultsWindow* window = showTable(headerRow() +
+                                          "M(o) far.\t2310 \t5\t212 \t259\t210 \t261\r\n"
+                                          "M(h) below.\t100 \t5\t212 \t259\t\t\r\n"
+                                          "M(b) half.\t300 \t5\t\t320\t\t\r\n");
+        QVERIFY(window);
+        QCustomPlot* plot = shownPlot(window);
+        const QList<QCPErrorBars*> bars = errorBarsOf(plot);
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(intervalsOf(bars[0]),
+                 QStringList({"0: 212 to 259", "1: 212 to 259", "2: 300 to 320"}));
+        QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 210 to 261"});
+        QCOMPARE(pointsOf(plot), QStringList{"0=2310 1=100 2=300"});
+        // The half interval has no cap at N: no whisker on that side.
+        QVERIFY(std::isnan(bars[0]->data()->at(2).errorMinus));
+    }
+
+    // Values far beyond what a linear axis shows leave the rest of the chart drawn.
+    void hugeValuesDoNotBlankTheChart() {
+        ResultsWindow* window = showTable(headerRow() +
+                                          "M(o) normal.\t218 \t5\t198 \t252\t\t\r\n"
+                                          "M(h) huge.\t1e300\t5\t1e299\t1e301\t\t\r\n"
+                                          "M(b) reaching.\t230 \t5\t200 \t9e307\t\t\r\n"
+                                          "M(t) large.\t5e3\t5\t4e3\t6e3\t\t\r\n");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCustomPlot* plot = shownPlot(window);
+        const QCPRange range = plot->axisRect(0)->axis(QCPAxis::atBottom)->range();
+        QVERIFY2(range.lower < 198 && range.upper > 6000 && range.upper < 7000,
+                 qPrintable(QStringLiteral("%1 to %2").arg(range.lower).arg(range.upper)));
+        QCOMPARE(pointsOf(plot), QStringList{"0=218 2=230 3=5000"});
+        const QImage image = plot->toPixmap(600, 300).toImage();
+        bool blue = false;
+        for (int y = 0; y < image.height() && !blue; ++y)
+            for (int x = 0; x < image.width() && !blue; ++x)
+                blue = image.pixelColor(x, y) == QColor(0x00, 0x72, 0xB2);
+        QVERIFY(blue);
+    }
+
+    // A chart with nothing to draw keeps its layout: its note whole, in the middle.
+    void anEmptyChartShowsItsNoteInTheMiddle_data() {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QString>("note");
+        QTest::addRow("no rows") << QByteArray() << "No estimates in the table";
+        QTest::addRow("only text cells") << headerRow() + "M(o)\tmany\t(approx.)\t\t\t\t\r\n"
+                                         << "No estimate is a number";
+        QTest::addRow("only values beyond the axis")
+            << headerRow() + "M(o)\t1e300\t1\t1e299\t1e301\t\t\r\n"
+            << "No estimate is small enough to draw";
+    }
+
+    void anEmptyChartShowsItsNoteInTheMiddle() {
+        QFETCH(QByteArray, table);
+        QFETCH(QString, note);
+        ResultsWindow* window = showTable(table);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCustomPlot* plot = shownPlot(window);
+        plot->replot();
+        QCPItemText* text = nullptr;
+        for (int i = 0; i < plot->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPItemText*>(plot->item(i))) text = item;
+        QVERIFY(text);
+        QCOMPARE(text->text(), note);
+        const QRect rect = plot->axisRect(0)->rect();
+        const QPointF centre = text->position->pixelPosition();
+        const int width = QFontMetrics(text->font()).horizontalAdvance(note);
+        QVERIFY(rect.width() > plot->width() * 3 / 4);
+        QVERIFY(std::abs(centre.x() - plot->width() / 2.0) < plot->width() / 20.0);
+        QVERIFY(centre.x() - width / 2.0 > rect.left() && centre.x() + width / 2.0 < rect.right());
+        QVERIFY(rect.contains(centre.toPoint()));
+    }
+
+    // Tab leaves the table and reaches each button, and Space on one runs its command.
+    void tabReachesEveryButton() {
+        ResultsWindow* window = openExample();
+        QVERIFY(window);
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* table = window->findChild<QTableView*>(QStringLiteral("estimatesTable"));
+        table->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QStringList reached;
+        for (int step = 0; step < 12; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == table) break;
+            reached << focus->objectName();
+        }
+        for (const char* name :
+             {"saveWorkbookButton", "saveCsvButton", "saveChartButton", "copyChartButton"})
+            QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(',')));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        // Backwards from the table leaves it too.
+        QTest::keyClick(table, Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != table);
+
+        button(window, "copyChartButton")->setFocus();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(button(window, "copyChartButton"), Qt::Key_Space);
+        QTRY_VERIFY(!QApplication::clipboard()->image().isNull());
+    }
+
+    // A pasted listing is named "-" in the exports; the files offered start with "results".
+    void aPastedListingIsNamedDash() {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), readFile(example));
+        QApplication::clipboard()->setMimeData(data);
+        click(m_form->B_Paste);
+        click(m_form->B_Create);
+        click(m_form->B_Results);
+        ResultsWindow* window = resultsWindow();
+        QVERIFY(window);
+        QString offered;
+        dialogDriver::typeIntoFileDialog(path("pasted.csv"), &offered);
+        click(button(window, "saveCsvButton"));
+        QCOMPARE(offered, QStringLiteral("results.csv"));
+        const QList<QStringList> back = readCsv(QString::fromUtf8(readFile(path("pasted.csv"))));
+        QCOMPARE(csvColumn(back, "Listing"), QStringList(9, "-"));
+        // The pasted listing still gives each row its M(t+1).
+        QCOMPARE(csvColumn(back, "M(t+1)"), QStringList(9, "173"));
     }
 
     void closesWithTheMainWindow() {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the table, the workbook and the CSV of each file given (a listing, or a table when its
 // name ends in ".brs") into a folder, and a combined workbook and CSV of them all, for
-// workbook_check.py to read with a spreadsheet program and a CSV reader.
+// workbook_check.py to read with a spreadsheet program and a CSV reader. Beside each, NAME.facts
+// holds the model and M(t+1) of each row of the results (empty for a note), which only the
+// listing tells.
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -39,10 +42,25 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (file.extension() != ".brs") bytes = brisel::table::convertListing(bytes).table;
+        std::vector<brisel::results::ListingRow> rows;
+        if (file.extension() != ".brs") {
+            bytes = brisel::table::convertListing(bytes, [&rows](const auto& facts) {
+                        rows.push_back(brisel::results::listingRowOf(facts));
+                    }).table;
+        }
         const std::string name = file.stem().string();
         std::vector<brisel::results::NamedResults> one = {
-            {name, brisel::results::readTable(bytes)}};
+            {name, brisel::results::readTable(bytes, rows)}};
+        std::string facts;
+        for (const brisel::results::EstimateRow& row : one[0].results.rows) {
+            facts += row.model + "\t";
+            if (row.animalsCaptured) {
+                char digits[32];
+                facts.append(digits, std::to_chars(digits, digits + 32, *row.animalsCaptured).ptr);
+            }
+            facts += "\n";
+        }
+        written &= writeFile(folder / (name + ".facts"), facts);
         written &= writeFile(folder / (name + ".brs"), bytes);
         written &= writeFile(folder / (name + ".xlsx"), brisel::results::workbookBytes(one));
         written &= writeFile(folder / (name + ".csv"), brisel::results::csvBytes(one));

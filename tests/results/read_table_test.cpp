@@ -221,8 +221,8 @@ TEST(ReadTableTest, HandEditedTables) {
          1},
         {"separator and header deleted", with(without(without(section, 8), 7), {rowO, rowB}), 1,
          "M(b)", 3, 2, 0, 0, 1},
-        {"the opening separator deleted", with(without(section, 0), {rowO, rowB}), 1, "", 0, 2, 0,
-         6, 0},
+        {"the opening separator deleted", with(without(section, 0), {rowO, rowB}), 1, "", 0, 2, 5,
+         1, 0},
         {"a line added in the section",
          with({section.begin(), section.begin() + 2},
               {"typed here", section[2], section[3], section[4], section[5], section[6], separator,
@@ -235,8 +235,8 @@ TEST(ReadTableTest, HandEditedTables) {
          "M(b)",
          3,
          2,
-         1,
-         4,
+         2,
+         3,
          1},
         {"a lone separator at the end", with(section, {rowO, separator}), 2, "M(b)", 3, 1, 0, 0, 0},
         {"garbage",
@@ -245,8 +245,8 @@ TEST(ReadTableTest, HandEditedTables) {
          "",
          0,
          0,
-         0,
-         6,
+         4,
+         2,
          0},
         {"nothing", {}, 0, "", 0, 0, 0, 0, 0},
     };
@@ -301,7 +301,9 @@ TEST(ReadTableTest, LineBreaks) {
     }
     // Mixed breaks, and an empty line kept as one.
     const Results mixed = readTable("a\r\rb\n\r\nc\r");
-    EXPECT_EQ(mixed.otherLines, (std::vector<std::string>{"a", "", "b", "", "c"}));
+    EXPECT_EQ(mixed.otherLines, (std::vector<std::string>{"", ""}));
+    ASSERT_EQ(mixed.rows.size(), 3u);
+    EXPECT_EQ(mixed.rows[1].line, "b");
 }
 
 TEST(ReadTableTest, NumberRule) {
@@ -399,38 +401,75 @@ TEST(ReadTableTest, FirstModelName) {
     }
 }
 
-TEST(ReadTableTest, AnimalsCaptured) {
+// Each row's model and M(t+1) come from its own block of the listing: a listing of two analyses
+// whose estimators name their model only on the line above "See ".
+TEST(ReadTableTest, ModelsAndAnimalsCapturedFromTheListing) {
+    const std::string listing = fileBytes(BRISEL_TEST_DATA "/two-analyses.txt");
+    const std::string table = table::convertListing(listing).table;
+    const Results results = readTable(table, listingRows(listing));
+    struct Expected {
+        const char* model;
+        double animalsCaptured;
+        bool appropriate;
+    };
+    const Expected expected[] = {
+        {"M(o)", 173, false}, {"M(h)", 173, false}, {"M(th)", 173, true}, {"M(h)", 173, false},
+        {"M(o)", 50, false},  {"M(h)", 50, true},   {"M(h)", 50, true},   {"M(th)", 50, false},
+    };
+    ASSERT_EQ(results.rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < results.rows.size(); ++i) {
+        SCOPED_TRACE(results.rows[i].line);
+        EXPECT_EQ(results.rows[i].model, expected[i].model);
+        EXPECT_EQ(results.rows[i].animalsCaptured, expected[i].animalsCaptured);
+        EXPECT_EQ(results.rows[i].appropriate, expected[i].appropriate);
+        EXPECT_EQ(results.rows[i].section, i < 4 ? 0 : 1);
+    }
+    EXPECT_EQ(animalsCapturedOfSection(results, 0), 173);
+    EXPECT_EQ(animalsCapturedOfSection(results, 1), 50);
+    EXPECT_EQ(animalsCapturedOfSection(results, -1), std::nullopt);
+
+    // Only the table at hand: the model from the label, no M(t+1); the estimator-only rows of
+    // M(th) are then not marked.
+    const Results tableOnly = readTable(table);
+    for (const EstimateRow& row : tableOnly.rows) {
+        EXPECT_EQ(row.model, firstModelName(row.label)) << row.line;
+        EXPECT_EQ(row.animalsCaptured, std::nullopt) << row.line;
+    }
+    EXPECT_FALSE(tableOnly.rows[2].appropriate);
+    EXPECT_EQ(animalsCapturedOfSection(tableOnly, 0), std::nullopt);
+}
+
+// A table edited after it was made: rows that are still the listing's take its facts, in order,
+// also when the same row stands twice; rows changed or typed take the label's model only.
+TEST(ReadTableTest, ListingRowsMatchAnEditedTable) {
+    const std::string rowA = "A\t1 \t1\t\t\t\t";
+    const std::string rowB = "B\t2 \t1\t\t\t\t";
+    const std::vector<ListingRow> written = {
+        {rowA, "M(a)", 10}, {rowB, "M(b)", 20}, {rowA, "M(a2)", 30}, {rowB, "M(b2)", 40}};
     struct Case {
         const char* name;
-        std::string listing;
-        std::optional<double> count;
+        std::vector<std::string> table;
+        std::vector<std::string> models;
     };
     const std::vector<Case> cases = {
-        {"as printed",
-         " Number of trapping occasions was 11\r\n"
-         " Number of animals captured, M(t+1), was   173\r\n",
-         173},
-        {"the first line counts",
-         " Number of animals captured, M(t+1), was 12\n"
-         " Number of animals captured, M(t+1), was 99\n",
-         12},
-        {"lone CR breaks", "x\r Number of animals captured, M(t+1), was   187\ry", 187},
-        {"no number after was",
-         " Number of animals captured, M(t+1), was many\r\n"
-         " Number of animals captured, M(t+1), was 5\r\n",
-         std::nullopt},
-        {"no was", " Number of animals captured: 173\r\n", std::nullopt},
-        {"was on the next line", " Number of animals captured\r\nwas 173\r\n", std::nullopt},
-        {"not stated", " Number of trapping occasions was 11\r\n", std::nullopt},
-        {"empty", "", std::nullopt},
-        {"number glued to a word", " Number of animals captured was 173x\r\n", std::nullopt},
+        {"as written", {rowA, rowB, rowA, rowB}, {"M(a)", "M(b)", "M(a2)", "M(b2)"}},
+        {"a row deleted", {rowA, rowA, rowB}, {"M(a)", "M(a2)", "M(b2)"}},
+        {"a row changed", {rowA, "M(x) typed\t1\t1\t\t\t\t", rowA}, {"M(a)", "M(x)", "M(a2)"}},
+        {"rows swapped", {rowB, rowA, rowB}, {"M(b)", "M(a2)", "M(b2)"}},
+        {"more rows than written", {rowA, rowA, rowA}, {"M(a)", "M(a2)", ""}},
+        {"a note between", {rowA, "note", rowB}, {"M(a)", "", "M(b)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(animalsCaptured(c.listing), c.count);
+        const Results results = readTable(joined(c.table), written);
+        ASSERT_EQ(results.rows.size(), c.models.size());
+        for (std::size_t i = 0; i < c.models.size(); ++i) {
+            EXPECT_EQ(results.rows[i].model, c.models[i]) << i;
+            EXPECT_EQ(results.rows[i].animalsCaptured.has_value(),
+                      c.models[i].size() > 2 && c.models[i] != "M(x)")
+                << i;
+        }
     }
-    EXPECT_EQ(animalsCaptured(fileBytes(BRISEL_TEST_DATA "/skinks-clean.txt")), 281);
-    EXPECT_EQ(animalsCaptured(fileBytes(BRISEL_TEST_DATA "/voles-noisy.txt")), 187);
 }
 
 bool allDigits(std::string_view text) {

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the workbooks and CSV files of the example, the sample listings and a table of awkward
 cells as others read them: the workbooks converted to CSV by LibreOffice (once as shown, once as
-stored values), the CSV files by Python's csv module. Each must give the table's own fields: a
-plain decimal number as a number equal to the printed value, shown with the printed decimals;
-everything else as the same text; the appropriate model marked.
+stored values), the CSV files by Python's csv module. Each must give the table's own fields in the
+table's order: a plain decimal number as a number equal to the printed value, shown with the
+printed decimals; everything else as the same text, without the blanks at its ends; each row's
+model and M(t+1) as the listing gave them; the appropriate model marked.
 
 Usage: workbook_check.py EXPORT-TOOL EXAMPLES-FOLDER TEST-DATA-FOLDER
 Exits 77 (skipped) when LibreOffice is not installed."""
@@ -23,8 +24,8 @@ import zipfile
 SEPARATOR = "-" * 79
 HEADER = ("Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\t"
           "upp likelyhood")
-ESTIMATE_TITLES = ["Listing", "Model", "N", "SE", "95% CI lower", "95% CI upper",
-                   "likelihood lower", "likelihood upper", "Appropriate"]
+ESTIMATE_TITLES = ["Listing", "Model", "Label", "N", "SE", "95% CI lower", "95% CI upper",
+                   "likelihood lower", "likelihood upper", "M(t+1)", "Appropriate"]
 SELECTION_TITLES = ["Listing", "section", "model", "criterion", "appropriate"]
 PLAIN_NUMBER = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?")
 MODEL_NAME = re.compile(r"M\([^)]*\)")
@@ -76,12 +77,12 @@ def lines_of(data):
 
 
 def read_table(data):
-    """The rows a table's text should give in the "Estimates" sheet and the CSV, and those of
-    the "Model selection" sheet, read from the table as Brisel writes it."""
+    """The rows a table's text should give in the "Estimates" sheet and the CSV, in table order,
+    each with the appropriate model of its section, and those of the "Model selection" sheet,
+    read from the table as Brisel writes it."""
     lines = lines_of(data)
-    rows, others, selection = [], [], []
+    rows, selection = [], []
     appropriate = None
-    below_header = False
     at = 0
     while at < len(lines):
         line = lines[at]
@@ -102,61 +103,74 @@ def read_table(data):
                     marked = bool(name) and name.group(0) == appropriate
                 selection.append((number, model, criterion, marked))
             at += 9
-            below_header = True
             continue
         at += 1
-        if line.decode("latin-1") == HEADER:
-            below_header = True
-            continue
-        if not line.strip(b" \t"):
-            others.append(line)
+        if line.decode("latin-1") == HEADER or not line.strip(b" \t"):
             continue
         cells = line.split(b"\t")
         if len(cells) == 7:
-            marked = None
-            if appropriate:
-                name = MODEL_NAME.search(cells[0].decode("latin-1"))
-                marked = bool(name) and name.group(0) == appropriate
-            rows.append((cells[0], cells[1:], marked))
-        elif below_header:
-            rows.append((line, None, None))
+            rows.append((cells[0], cells[1:], appropriate))
         else:
-            others.append(line)
-    for line in others:
-        if line.strip(b" \t"):
             rows.append((line, None, None))
     return rows, selection
 
 
-def expected_cells(listing, label, fields, marked):
+def text_or_empty(data):
+    text = data.strip(b" \t")
+    return ("text", windows1252(text)) if text else ("empty", "")
+
+
+def field_cell(field):
+    printed = field.strip(b" \t").decode("latin-1")
+    if not printed:
+        return ("empty", "")
+    if PLAIN_NUMBER.fullmatch(printed):
+        return ("number", printed)
+    return text_or_empty(field)
+
+
+def expected_cells(listing, label, fields, model, captured, marked):
     """Each cell as (kind, text): kind "number" with the printed text, "text", "empty" or
     "boolean"."""
     cells = [("text", listing) if listing else ("empty", ""),
-             ("text", windows1252(label)) if label else ("empty", "")]
-    for field in fields if fields is not None else [b""] * 6:
-        printed = field.strip(b" \t").decode("latin-1")
-        if not printed:
-            cells.append(("empty", ""))
-        elif PLAIN_NUMBER.fullmatch(printed):
-            cells.append(("number", printed))
-        else:
-            cells.append(("text", windows1252(field)))
+             ("text", model) if model else ("empty", ""),
+             text_or_empty(label)]
+    cells += [field_cell(field) for field in (fields if fields is not None else [b""] * 6)]
+    cells.append(("number", captured) if captured else ("empty", ""))
     cells.append(("empty", "") if marked is None else ("boolean", "TRUE" if marked else "FALSE"))
     return cells
 
 
-def expected_sheets(name, table):
+def expected_sheets(name, table, facts=None):
     """The expected cells of the "Estimates" and "Model selection" sheets of one table text,
-    its listing named `name`."""
+    its listing named `name`; `facts` gives each row's model and M(t+1) as the listing tells
+    them, or, when missing, the model is the label's and M(t+1) unknown."""
     rows, sections = read_table(table)
-    estimates = [expected_cells(name, label, fields, marked) for label, fields, marked in rows]
+    estimates = []
+    for number, (label, fields, appropriate) in enumerate(rows):
+        if fields is None:
+            estimates.append(expected_cells(name, label, None, "", "", None))
+            continue
+        if facts is not None:
+            model, captured = facts[number]
+        else:
+            match = MODEL_NAME.search(label.decode("latin-1"))
+            model, captured = (match.group(0) if match else ""), ""
+        marked = None if appropriate is None else model == appropriate
+        estimates.append(expected_cells(name, label, fields, model, captured, marked))
     selection = [[("text", name), ("number", str(number)),
                   ("text", windows1252(model)) if model else ("empty", ""),
-                  expected_cells("", b"", [criterion] + [b""] * 5, None)[2],
+                  field_cell(criterion),
                   ("empty", "") if marked is None
                   else ("boolean", "TRUE" if marked else "FALSE")]
                  for number, model, criterion, marked in sections]
     return estimates, selection
+
+
+def read_facts(path):
+    """The model and M(t+1) of each row, as the export tool wrote them beside its files."""
+    with open(path, encoding="latin-1", newline="") as stream:
+        return [tuple(line.split("\t")) for line in stream.read().split("\n")[:-1]]
 
 
 def shown(printed):
@@ -306,6 +320,7 @@ def main():
                   os.path.join(data, "skinks-clean.txt"),
                   os.path.join(data, "voles-noisy.txt"),
                   os.path.join(data, "awkward-lines.txt"),
+                  os.path.join(data, "two-analyses.txt"),
                   awkward]
         out = os.path.join(folder, "out")
         os.makedirs(out)
@@ -326,7 +341,8 @@ def main():
                 estimates, selection = combined_estimates, combined_selection
             else:
                 with open(os.path.join(out, name + ".brs"), "rb") as stream:
-                    estimates, selection = expected_sheets(name, stream.read())
+                    estimates, selection = expected_sheets(
+                        name, stream.read(), read_facts(os.path.join(out, name + ".facts")))
                 combined_estimates += estimates
                 combined_selection += selection
                 check_csv(os.path.join(out, name + ".csv"), estimates)
@@ -345,12 +361,14 @@ def main():
             if text not in strings:
                 fail("awkward-cells.xlsx: Excel does not read %r" % text)
 
-        # The appropriate model is marked in each real listing.
-        for name in ("chipmunks", "skinks-clean", "voles-noisy"):
+        # The appropriate model is marked in each real listing, and M(t+1) is known.
+        for name in ("chipmunks", "skinks-clean", "voles-noisy", "two-analyses"):
             with open(os.path.join(out, name + ".csv"), encoding="utf-8", newline="") as stream:
-                marks = [record[8] for record in csv.reader(stream)][1:]
-            if "TRUE" not in marks:
+                records = list(csv.reader(stream))[1:]
+            if "TRUE" not in [record[10] for record in records]:
                 fail("%s: no row marked appropriate" % name)
+            if "" in [record[9] for record in records]:
+                fail("%s: a row without M(t+1)" % name)
         print("checked %d workbooks and CSV files" % len(workbooks))
         return 0
     finally:

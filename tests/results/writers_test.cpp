@@ -25,9 +25,17 @@ using Record = std::vector<std::string>;
 
 const std::string header =
     "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp likelyhood";
-const Record csvTitles = {
-    "Listing",          "Model",      "N", "SE", "95% CI lower", "95% CI upper", "likelihood lower",
-    "likelihood upper", "Appropriate"};
+const Record csvTitles = {"Listing",
+                          "Model",
+                          "Label",
+                          "N",
+                          "SE",
+                          "95% CI lower",
+                          "95% CI upper",
+                          "likelihood lower",
+                          "likelihood upper",
+                          "M(t+1)",
+                          "Appropriate"};
 
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,16 +106,17 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         const char* name;
         std::string cell;
         std::string readBack;
+        std::string model = "";
     };
     const std::vector<Case> cases = {
-        {"plain", "M(o) of the Monograph.", "M(o) of the Monograph."},
+        {"plain", "M(o) of the Monograph.", "M(o) of the Monograph.", "M(o)"},
         {"a comma", "Chao, Lee and Jeng", "Chao, Lee and Jeng"},
         {"quotes", "the \"removal\" model", "the \"removal\" model"},
         {"only a quote", "\"", "\""},
         {"leading equals sign", "=1+1", "=1+1"},
         {"leading plus", "+A1", "+A1"},
         {"leading minus", "-A1", "-A1"},
-        {"leading at sign", "@SUM(A1)", "@SUM(A1)"},
+        {"leading at sign", "@SUM(A1)", "@SUM(A1)", "M(A1)"},
         {"e acute", "caf\xe9", "caf\xc3\xa9"},
         {"euro sign", "\x80 5", "\xe2\x82\xac 5"},
         {"unassigned byte", "a\x81z", "a\xc2\x81z"},
@@ -116,7 +125,7 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         {"a NUL byte", std::string("a\0b", 3),
          "a\xef\xbf\xbd"
          "b"},
-        {"blanks kept", "  spaced  ", "  spaced  "},
+        {"blanks trimmed as a number's are", "   spaced out  ", "spaced out"},
         {"looks escaped", "_x0041_", "_x0041_"},
     };
     for (const Case& c : cases) {
@@ -126,7 +135,8 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         const std::vector<Record> records = readCsv(csvBytes(runs));
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0], csvTitles);
-        const Record expected = {"site", c.readBack, c.readBack, "1.5", "", "", "", "", ""};
+        const Record expected = {"site", c.model, c.readBack, c.readBack, "1.5", "",
+                                 "",     "",      "",         "",         ""};
         EXPECT_EQ(records[1], expected);
     }
 }
@@ -146,7 +156,7 @@ TEST(CsvTest, LineBreaksInsideFields) {
     const std::vector<Record> records = readCsv(csv);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1],
-              (Record{"site \"7\",\nnorth", row.label, "12", "x\ry", "", "", "", "", ""}));
+              (Record{"site \"7\",\nnorth", "", row.label, "12", "x\ry", "", "", "", "", "", ""}));
 }
 
 TEST(CsvTest, NumbersAsPrintedAndTheAppropriateModel) {
@@ -162,30 +172,55 @@ TEST(CsvTest, NumbersAsPrintedAndTheAppropriateModel) {
     const std::vector<Record> records = readCsv(csvBytes({{"chipmunks", readTable(table)}}));
     const std::vector<Record> expected = {
         csvTitles,
-        {"chipmunks", "M(o) of the Monograph.", "192", "6.1834", "184", "209", "183", "207",
-         "FALSE"},
-        {"chipmunks", "M(th) of Chao, Lee and Jeng (1992).", "218", "13.5600", "-3.2", "+4",
-         "1.5E+03", ".5", "TRUE"},
-        {"chipmunks", "M(h)", "05", "0.1000000000000000055511151231257827", "(approx.)", "", "",
-         "inf", "FALSE"},
+        {"chipmunks", "M(o)", "M(o) of the Monograph.", "192", "6.1834", "184", "209", "183", "207",
+         "", "FALSE"},
+        {"chipmunks", "M(th)", "M(th) of Chao, Lee and Jeng (1992).", "218", "13.5600", "-3.2",
+         "+4", "1.5E+03", ".5", "", "TRUE"},
+        {"chipmunks", "M(h)", "M(h)", "05", "0.1000000000000000055511151231257827", "(approx.)", "",
+         "", "inf", "", "FALSE"},
     };
     EXPECT_EQ(records, expected);
 }
 
-// Nothing is lost: a row that does not parse, and other lines that are not blank, come out with
-// their whole text in the Model column; blank lines and sections do not.
-TEST(CsvTest, UnparsedRowsAndOtherLines) {
+// The listing's own facts: each row's model, also an estimator's that "See " does not name,
+// and its own section's M(t+1); the rows of both analyses marked by their own section.
+TEST(CsvTest, ModelsAndAnimalsCapturedOfTwoAnalyses) {
+    const std::string listing = fileBytes(BRISEL_TEST_DATA "/two-analyses.txt");
+    const Results results = readTable(table::convertListing(listing).table, listingRows(listing));
+    const std::vector<Record> records = readCsv(csvBytes({{"grids", results}}));
+    ASSERT_EQ(records.size(), 9u);
+    const std::vector<Record> columns = {
+        {"M(o)", "M(h)", "M(th)", "M(h)", "M(o)", "M(h)", "M(h)", "M(th)"},
+        {"173", "173", "173", "173", "50", "50", "50", "50"},
+        {"FALSE", "FALSE", "TRUE", "FALSE", "FALSE", "TRUE", "TRUE", "FALSE"},
+    };
+    for (std::size_t row = 1; row < records.size(); ++row) {
+        EXPECT_EQ(records[row][1], columns[0][row - 1]) << row;
+        EXPECT_EQ(records[row][9], columns[1][row - 1]) << row;
+        EXPECT_EQ(records[row][10], columns[2][row - 1]) << row;
+    }
+    EXPECT_EQ(records[3][2], "Chao, Lee, and Jeng (1992).");
+}
+
+// Nothing is lost, and every line keeps its place: a row that does not parse and a note come
+// out with their whole text in the Label column where they stood; blank lines and sections do
+// not.
+TEST(CsvTest, NotesStayWhereTheyStood) {
     const std::string table = "a note above\r\n\r\n" + header +
                               "\r\n"
                               "M(o)\t1 \t2\t3 \t4\t5 \t6\r\n"
                               "M(h)\t1 \t2\t3\r\n"
-                              "   \r\n";
+                              "   \r\n"
+                              "M(b)\t7 \t8\t\t\t\t\r\n"
+                              "  typed at the end\r\n";
     const std::vector<Record> records = readCsv(csvBytes({{"", readTable(table)}}));
     const std::vector<Record> expected = {
         csvTitles,
-        {"", "M(o)", "1", "2", "3", "4", "5", "6", ""},
-        {"", "M(h)\t1 \t2\t3", "", "", "", "", "", "", ""},
-        {"", "a note above", "", "", "", "", "", "", ""},
+        {"", "", "a note above", "", "", "", "", "", "", "", ""},
+        {"", "M(o)", "M(o)", "1", "2", "3", "4", "5", "6", "", ""},
+        {"", "", "M(h)\t1 \t2\t3", "", "", "", "", "", "", "", ""},
+        {"", "M(b)", "M(b)", "7", "8", "", "", "", "", "", ""},
+        {"", "", "typed at the end", "", "", "", "", "", "", "", ""},
     };
     EXPECT_EQ(records, expected);
 }
@@ -245,26 +280,27 @@ TEST(CsvTest, GeneratedListings) {
         for (std::size_t i = 0; i < results.rows.size(); ++i) {
             const EstimateRow& row = results.rows[i];
             const Record& record = records[i + 1];
-            ASSERT_EQ(record.size(), 9u);
-            const std::string& model = row.parsed ? row.label : row.line;
-            if (isPlainAscii(model)) {
-                EXPECT_EQ(record[1], model);
+            ASSERT_EQ(record.size(), 11u);
+            const std::string& label = row.parsed ? row.label : row.line;
+            if (isPlainAscii(label)) {
+                EXPECT_EQ(record[2], trimBlanks(label));
             }
             if (!row.parsed) {
-                EXPECT_EQ(record[2] + record[3] + record[4] + record[5] + record[6] + record[7],
+                EXPECT_EQ(record[1] + record[3] + record[4] + record[5] + record[6] + record[7] +
+                              record[8] + record[9] + record[10],
                           "");
                 continue;
             }
             for (std::size_t f = 0; f < fieldCount; ++f) {
                 const Field& field = row.fields[f];
-                const std::string& written = record[2 + f];
+                const std::string& written = record[3 + f];
                 if (field.kind == Field::Kind::number) {
                     EXPECT_EQ(written, trimBlanks(field.text));
                     EXPECT_EQ(std::strtod(written.c_str(), nullptr), field.value);
                 } else if (field.kind == Field::Kind::empty) {
                     EXPECT_EQ(written, "");
                 } else if (isPlainAscii(field.text)) {
-                    EXPECT_EQ(written, field.text);
+                    EXPECT_EQ(written, trimBlanks(field.text));
                 }
             }
         }
@@ -362,10 +398,11 @@ TEST(WorkbookTest, NoTemporaryFolder) {
     struct Case {
         const char* name;
         std::filesystem::path temporary;
+        std::string reason;
     };
     const Case cases[] = {
-        {"a missing folder", folder / "missing"},
-        {"a path through a regular file", regularFile / "below"},
+        {"a missing folder", folder / "missing", "No such file or directory"},
+        {"a path through a regular file", regularFile / "below", "Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,8 +411,12 @@ TEST(WorkbookTest, NoTemporaryFolder) {
             workbookBytes(exampleRuns());
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with("Cannot make the workbook: "))
-                << error.what();
+            // The whole reason, naming the folder asked for.
+            const std::string message = error.what();
+            EXPECT_TRUE(message.starts_with("Cannot make the workbook: no temporary folder at " +
+                                            c.temporary.string() + " (TMPDIR): "))
+                << message;
+            EXPECT_TRUE(message.ends_with(c.reason)) << message;
         }
     }
     std::filesystem::remove_all(folder);

@@ -54,6 +54,73 @@ void expectSameAsLiteral(const std::string& listing, const std::string& tableBef
     }
 }
 
+// Facts as the fast scans give them, copied out of the views they hand over.
+RowFactsSink collect(std::vector<literal::RowFacts>& facts) {
+    return [&facts](const RowFacts& row) {
+        facts.push_back(
+            {std::string(row.row), std::string(row.model), std::string(row.animalsCaptured)});
+    };
+}
+
+// The facts of each row, from the scan in memory and the streaming scan, must be those of the
+// step-by-step scan, and the table must be the same as without them.
+void expectSameFacts(const std::string& listing, std::initializer_list<size_t> blockSizes) {
+    TextLineList literalTable, literalLog;
+    std::vector<literal::RowFacts> expected;
+    literal::scan(TextLineList(listing), literalTable, literalLog, expected);
+
+    TextLineList table, log;
+    std::vector<literal::RowFacts> facts;
+    scan(listing, table, log, collect(facts));
+    ASSERT_EQ(table.text(), literalTable.text()) << "scan in memory";
+    ASSERT_EQ(facts, expected) << "scan in memory";
+    for (const size_t blockSize : blockSizes) {
+        TextLineList streamTable, streamLog;
+        std::vector<literal::RowFacts> streamFacts;
+        scanInBlocks(listing, blockSize, true, streamTable, streamLog, collect(streamFacts));
+        ASSERT_EQ(streamTable.text(), literalTable.text()) << "blocks of " << blockSize;
+        ASSERT_EQ(streamFacts, expected) << "blocks of " << blockSize;
+    }
+}
+
+TEST(DifferentialTest, RowFactsOfRandomListings) {
+    std::mt19937 rng(160);
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        const std::string listing = testing::randomListing(rng, 1 + round % 60);
+        expectSameFacts(listing, {1 + static_cast<size_t>(round % 89), 4096});
+    }
+}
+
+// The line above a "See " line and the statement above an estimate line may lie in the block
+// before, wherever the blocks meet.
+TEST(DifferentialTest, RowFactsAtEveryBlockBoundary) {
+    const std::string listing =
+        " Number of animals captured, M(t+1), was   173\r\n"
+        " Population estimation under model M(th), estimator of Chao, Lee and Jeng.\r"
+        " See Chao, Lee, and Jeng (1992) for details.\n"
+        " Number of animals captured, M(t+1), was   50\r\n\r\n"
+        " Population estimate is    55 with standard error 2\r\n\r\n"
+        " 95% confidence interval   52 to   61\r\n"
+        " See model M(h) of the Monograph for details.\r\n"
+        " Population estimate is    60 with standard error 2\r\n";
+    for (size_t cut = 0; cut <= listing.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TextLineList table, log;
+        std::vector<literal::RowFacts> facts;
+        StreamingScan scan(table, log, collect(facts));
+        scan.add(std::string_view(listing).substr(0, cut));
+        scan.add(std::string_view(listing).substr(cut));
+        scan.finish();
+        ASSERT_EQ(facts.size(), 2u);
+        EXPECT_EQ(facts[0].model, "M(th)");
+        EXPECT_EQ(facts[0].animalsCaptured, "50");
+        EXPECT_EQ(facts[1].model, "M(h)");
+        EXPECT_EQ(facts[1].animalsCaptured, "50");
+    }
+    expectSameFacts(listing, {1, 2, 3, 7});
+}
+
 TEST(DifferentialTest, RandomListings) {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 3000; ++round) {
@@ -179,6 +246,7 @@ TEST(DifferentialTest, SampleListings) {
         const std::string bytes{std::istreambuf_iterator<char>(file), {}};
         expectSameAsLiteral(listingFromFileBytes(bytes), "", {1, 100, 4096});
         expectSameAsLiteral(bytes, "", {1, 100, 4096});
+        expectSameFacts(bytes, {1, 100, 4096});
     }
 }
 

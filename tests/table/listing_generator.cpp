@@ -7,7 +7,7 @@
 namespace brisel::table::testing {
 namespace {
 
-constexpr std::array<std::string_view, 44> pieces = {
+constexpr std::array<std::string_view, 49> pieces = {
     " Model selection criteria.  Model selected has maximum value.",
     "Model selection criteria.",
     " model selection criteria.",
@@ -47,6 +47,11 @@ constexpr std::array<std::string_view, 44> pieces = {
     "",
     "",
     " Number of trapping occasions was 11",
+    " Number of animals captured, M(t+1), was   281",
+    " Number of animals captured, M(t+1), was\t50 of them",
+    " Number of animals captured, M(t+1)",
+    " Population estimation under model M(th), estimator of Chao, Lee and Jeng.",
+    " See Chao, Lee, and Jeng (1992) for details.",
     "\t\tM.M.M\t..",
     " caf\xe9 \xff\x80 See model \xe9t\xe9",
     "  Order         1       2       3       4       5",

@@ -23,7 +23,42 @@ struct State {
     Text label;
     Text previousLabel;
     Text fields[6];
+    // The line above the current one: the listing line before it, or the copy that the
+    // model-selection step made of the line before the one it leaves in the current line.
+    Text lineAbove;
+    std::vector<RowFacts>* facts = nullptr;
 };
+
+// "M(" up to the next ")" in `text`, or the empty text.
+Text modelName(const Text& text) {
+    const int start = find(text, "M(");
+    if (start == 0) return "";
+    Text rest = substring(text, start, length(text));
+    const int end = find(rest, ")");
+    if (end == 0) return "";
+    return substring(rest, 1, end);
+}
+
+// The number after "was" in the last line above `index` that states the animals captured.
+Text animalsCapturedAbove(const State& st, int index) {
+    for (int k = index - 1; k >= 0; --k) {
+        Text line = st.listing.get(k);
+        const int statement = find(line, "Number of animals captured");
+        if (statement == 0) continue;
+        deleteAt(line, 1, statement - 1 + 26);  // skip up to "Number of animals captured"
+        const int was = find(line, "was");
+        if (was == 0) return "";
+        deleteAt(line, 1, was + 2);
+        while (length(line) > 0 && (substring(line, 1, 1) == " " || substring(line, 1, 1) == "\t"))
+            deleteAt(line, 1, 1);
+        int end = 1;
+        while (end <= length(line) && substring(line, end, 1) != " " &&
+               substring(line, end, 1) != "\t")
+            ++end;
+        return substring(line, 1, end - 1);
+    }
+    return "";
+}
 
 void splitAt(Text& s, char mark, int tabOffset) {
     int p = 3;
@@ -47,6 +82,7 @@ void modelSelectionStep(State& st) {
     st.current = st.listing.get(i + 2);
     splitAt(st.current, 'M', 0);
     st.table.append(st.current);
+    st.lineAbove = st.current;
     st.current = st.listing.get(i + 3);
     splitAt(st.current, '.', 1);
     st.table.append(st.current);
@@ -73,6 +109,8 @@ void takeBounds(Text s, Text& lower, Text& upper) {
 void estimateStep(State& st) {
     if (!(find(st.current, "See ") > 0)) return;
     if (find(st.current, "See this") > 0) return;
+    const Text seeLine = st.current;
+    Text animalsCaptured;
 
     st.label = st.current;
     deleteAt(st.label, 1, 4);
@@ -96,6 +134,7 @@ void estimateStep(State& st) {
             if (find(st.current, "Interpolated") > 0) deleteAt(st.current, 1, 12);
             if (find(st.current, "Bias-corrected") > 0) deleteAt(st.current, 1, 14);
             if (find(st.current, "opulation estimate is") > 0) {
+                animalsCaptured = animalsCapturedAbove(st, searchIndex);
                 deleteAt(st.current, 1, 24);
                 st.current = trimLeft(st.current);
                 const int b = find(st.current, " ");
@@ -130,18 +169,31 @@ void estimateStep(State& st) {
         for (const Text& field : st.fields) row = row + "\t" + field;
         st.table.append(row);
         st.previousLabel = st.label;
+        if (st.facts) {
+            Text model = modelName(seeLine);
+            if (model == "") model = modelName(st.lineAbove);
+            if (model == "") model = modelName(st.label);
+            st.facts->push_back({row, model, animalsCaptured});
+        }
     }
 }
 
 }  // namespace
 
 void scan(const LineList& listing, LineList& table, LineList& log) {
+    std::vector<RowFacts> facts;
+    scan(listing, table, log, facts);
+}
+
+void scan(const LineList& listing, LineList& table, LineList& log, std::vector<RowFacts>& facts) {
     State st(listing, table, log);
+    st.facts = &facts;
     st.lineCount = listing.count();
     st.current = "";
     st.lineIndex = 0;
     while (st.lineIndex < st.lineCount) {
         st.current = listing.get(st.lineIndex);
+        st.lineAbove = st.lineIndex > 0 ? listing.get(st.lineIndex - 1) : Text();
         modelSelectionStep(st);
         estimateStep(st);
         st.lineIndex = st.lineIndex + 1;

@@ -163,5 +163,72 @@ TEST(ScanTest, LinesAreReadCutToTheLineListLimit) {
                "Model selection found\r\n");
 }
 
+// Each row's model and M(t+1) come from the listing around its own block; the table stays as
+// it is without them.
+TEST(ScanTest, RowFacts) {
+    struct Fact {
+        std::string model;
+        std::string animalsCaptured;
+        bool operator==(const Fact&) const = default;
+    };
+    struct Case {
+        const char* name;
+        Lines listing;
+        std::vector<Fact> facts;
+    };
+    const Text captured173 = " Number of animals captured, M(t+1), was   173";
+    const Text captured50 = " Number of animals captured, M(t+1), was    50";
+    const Text chaoAbove =
+        " Population estimation under model M(th), estimator of Chao, Lee and Jeng.";
+    const Text chaoSee = " See Chao, Lee, and Jeng (1992) for details.";
+    const Case cases[] = {
+        {"model on the See line", {captured173, seeT, estimate}, {{"M(t)", "173"}}},
+        {"estimator named on the line above", {chaoAbove, chaoSee, estimate}, {{"M(th)", ""}}},
+        {"model only in the label", {"", " See model M(x)", estimate}, {{"M(x)", ""}}},
+        {"no model anywhere", {" See Otis (1978)", estimate}, {{"", ""}}},
+        {"the line above comes before the label",
+         {" under M(tb)", " See model M(x) Pollock", estimate},
+         {{"M(x)", ""}}},
+        {"statement between See and estimate line wins over the one above",
+         {captured173, seeT, captured50, estimate},
+         {{"M(t)", "50"}}},
+        {"the last statement between them counts",
+         {seeT, captured50, captured173, estimate},
+         {{"M(t)", "173"}}},
+        {"a statement below the estimate line does not count",
+         {captured173, seeT, estimate, captured50},
+         {{"M(t)", "173"}}},
+        {"each section's rows their own count",
+         section + Lines{captured173, seeT, estimate} + section +
+             Lines{captured50, chaoAbove, chaoSee, estimate},
+         {{"M(t)", "173"}, {"M(th)", "50"}}},
+        {"statement without was", {" Number of animals captured", seeT, estimate}, {{"M(t)", ""}}},
+        {"two See lines share one estimate",
+         {chaoAbove, chaoSee, captured50, seeT, estimate},
+         {{"M(th)", "50"}, {"M(t)", "50"}}},
+        {"block on the split line below a marker",
+         {captured50, "Model selection criteria.", "", " Model M(o) M(h)",
+          " See Chao (1987) for details.", estimate},
+         {{"M(o)", "50"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string listing = joined(c.listing);
+        TextLineList table, log, plainTable, plainLog;
+        std::vector<Fact> facts;
+        std::vector<std::string> rows;
+        scan(listing, table, log, [&](const RowFacts& row) {
+            facts.push_back({std::string(row.model), std::string(row.animalsCaptured)});
+            rows.emplace_back(row.row);
+        });
+        EXPECT_EQ(facts, c.facts);
+        scan(listing, plainTable, plainLog);
+        EXPECT_EQ(table.text(), plainTable.text());
+        // Each fact belongs to the row appended just before it.
+        for (const std::string& row : rows)
+            EXPECT_NE(table.text().find(row + "\r\n"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace brisel::table
