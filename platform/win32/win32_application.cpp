@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <windows.h>
+// The common controls need windows.h first.
 #include <commctrl.h>
 #include <ole2.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,7 @@ HWND applicationWindow() { return hiddenWindow; }
 void dispatchMessage(MSG& message) {
     // A form takes Tab, Shift+Tab and the arrow keys between its controls as a dialog does.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && TForm::Impl::of(root) && IsDialogMessageW(root, &message)) return;
+    if (root && (TForm::Impl::of(root) || isResultsWindow(root)) && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <windows.h>
+// The common controls need windows.h first.
 #include <commctrl.h>
 #include <uxtheme.h>
 #include <vsstyle.h>
-#include <windows.h>
 
 #include "platform/tbutton.h"
 #include "platform/tform.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <commdlg.h>
 #include <windows.h>
+// Windows's other headers need windows.h first.
+#include <commdlg.h>
 
 #include <algorithm>
 #include <string>

@@ -2,10 +2,11 @@
 // The text area of the Win32 backend: a Scintilla editor. What it shares with the other backend
 // (bytes, capacity, paste) is in platform/tmemo.cpp; here are Windows's keys, focus, context
 // menu, drag and drop and clipboard formats.
+#include <windows.h>
+// The common controls need windows.h first.
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
-#include <windows.h>
 #include <windowsx.h>
 
 #include <atomic>
