@@ -295,7 +295,8 @@ void TResultsWindow::Impl::scrollChart(int top) {
     chartTop = std::clamp(top, 0, std::max(height - visible, 0));
     SCROLLINFO bar{};
     bar.cbSize = sizeof bar;
-    bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    // The bar stays in view, so that showing it never changes the width the chart scales to.
+    bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     bar.nMax = height - 1;
     bar.nPage = static_cast<UINT>(visible);
     bar.nPos = chartTop;
