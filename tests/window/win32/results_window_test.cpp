@@ -122,14 +122,16 @@ TEST_F(ResultsWindowTest, OpensWithTheTableAndOneChartPerSection) {
 
 TEST_F(ResultsWindowTest, FollowsAnEditOfTheTable) {
     const int before = ListView_GetItemCount(m_results->table);
-    const std::string table(m_form->M_Table->Lines->text());
-    // The first row typed again at the end: one row more.
-    const std::size_t end = table.find("\r\n");
-    ASSERT_NE(end, std::string::npos);
-    m_form->M_Table->appendBytes(table.substr(0, end + 2));
+    // A note typed at the end: one row more, shown as the table holds it.
+    // Typed as a user's edit, at the end of the area.
+    HWND editor = win32Platform::windowOf(*m_form->M_Table);
+    constexpr UINT documentEnd = 2318, replaceSelection = 2170;
+    SendMessageW(editor, documentEnd, 0, 0);
+    const std::string row = "\r\ntyped note\r\n";
+    SendMessageW(editor, replaceSelection, 0, reinterpret_cast<LPARAM>(row.c_str()));
     EXPECT_TRUE(waitFor([&] { return ListView_GetItemCount(m_results->table) != before; }));
-    EXPECT_EQ(ListView_GetItemCount(m_results->table),
-              static_cast<int>(m_results->results.rows.size()));
+    EXPECT_EQ(ListView_GetItemCount(m_results->table), before + 1);
+    EXPECT_EQ(cell(before, 0), "typed note");
 }
 
 TEST_F(ResultsWindowTest, EverySaveReadsBack) {
@@ -196,13 +198,26 @@ TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             ASSERT_NE(lock, INVALID_HANDLE_VALUE);
         }
-        windowDriver::ErrorBoxes errors;
-        windowDriver::confirmNextFileDialog(path.string());
-        click(L"Save CSV...");
-        EXPECT_EQ(errors.count(), 1);
-        EXPECT_NE(errors.text().find(path.string()), std::string::npos) << errors.text();
+        if (c.locked) {
+            // The dialog asks before replacing a file; the save itself is what fails here.
+            try {
+                m_results->saveCsvTo(path.string());
+                ADD_FAILURE() << "saved into a locked file";
+            } catch (const std::exception& error) {
+                EXPECT_NE(std::string(error.what()).find("Cannot create file " + path.string()),
+                          std::string::npos)
+                    << error.what();
+            }
+        } else {
+            windowDriver::ErrorBoxes errors;
+            windowDriver::confirmNextFileDialog(path.string());
+            click(L"Save CSV...");
+            EXPECT_EQ(errors.count(), 1);
+            EXPECT_NE(errors.text().find("Cannot create file " + path.string()), std::string::npos)
+                << errors.text();
+        }
         if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
-        EXPECT_EQ(c.locked ? readFile(path) : std::string(), c.locked ? "kept" : "");
+        EXPECT_EQ(readFile(path), c.locked ? "kept" : "");
         EXPECT_EQ(fs::exists(path), c.locked);
     }
 }
