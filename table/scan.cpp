@@ -655,12 +655,15 @@ void ScanCore::findStatements() {
         const size_t before =
             at == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, at);
         const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-        const LineAt line = lineAt(lineStart);
+        // The line as it is read; lineAt is left to the hot paths, which want it inlined.
+        const size_t lineEnd = detail::breakAtOrAfter(m_text, lineStart);
+        const std::string_view line = m_text.substr(
+            lineStart, std::min(lineEnd - lineStart, static_cast<size_t>(maxLineLength)));
         // A statement beyond the part of a long line that is read does not count.
-        if (const auto number = animalsCapturedText(line.text)) {
+        if (const auto number = animalsCapturedText(line)) {
             m_statements.push_back({lineStart, *number});
         }
-        from = std::max(line.next, at + 1);
+        from = std::max(lineEnd, at + 1);
     }
 }
 
