@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <windows.h>
-// The common controls need windows.h first.
+// The system headers below need the types that windows.h declares.
 #include <commctrl.h>
 #include <ole2.h>
 
@@ -22,20 +22,23 @@ constexpr wchar_t applicationClassName[] = L"BriselApplication";
 
 HWND hiddenWindow = nullptr;
 
-// Why the system refused a window, in its own words.
-std::string lastErrorText() {
+// Why the system refused a window, in its own words where it gives any.
+std::string refusal() {
     const DWORD error = GetLastError();
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        error ? FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                   FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr)
+              : 0;
     std::wstring reason = length ? std::wstring(text, length) : std::wstring();
     if (text) LocalFree(text);
-    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
-                               reason.back() == L' ' || reason.back() == L'.'))
+    while (!reason.empty() &&
+           std::wstring_view(L" .\r\n").find(reason.back()) != std::wstring_view::npos)
         reason.pop_back();
-    if (reason.empty()) return "no display (error " + std::to_string(error) + ")";
-    return toUtf8(reason);
+    std::string message = "the system refused to make one (no display or desktop?)";
+    if (!reason.empty()) message += ": " + toUtf8(reason);
+    return message;
 }
 
 void registerClasses() {
@@ -105,7 +108,7 @@ void TApplication::initialize() {
     hiddenWindow = CreateWindowExW(0, applicationClassName, L"Brisel", WS_POPUP, 0, 0, 0, 0,
                                    nullptr, nullptr, programInstance(), nullptr);
     if (!hiddenWindow) {
-        std::fprintf(stderr, "cannot open a window: %s\n", lastErrorText().c_str());
+        std::fprintf(stderr, "cannot open a window: %s\n", refusal().c_str());
         std::fflush(stderr);
         std::exit(1);
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <windows.h>
-// The common controls need windows.h first.
+// The system headers below need the types that windows.h declares.
 #include <commctrl.h>
 #include <uxtheme.h>
 #include <vsstyle.h>

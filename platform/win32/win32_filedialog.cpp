@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <windows.h>
-// Windows's other headers need windows.h first.
+// The system headers below need the types that windows.h declares.
 #include <commdlg.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // (bytes, capacity, paste) is in platform/tmemo.cpp; here are Windows's keys, focus, context
 // menu, drag and drop and clipboard formats.
 #include <windows.h>
-// The common controls need windows.h first.
+// The system headers below need the types that windows.h declares.
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -199,8 +199,13 @@ struct TMemo::Impl {
                 return result;
             }
             case WM_KEYDOWN:
-                swallowChar = clipboardKey(wParam);
-                if (swallowChar) return 0;
+                // Set first: a command that opens a box runs a message loop, which may take
+                // the key's character before the command ends.
+                swallowChar = clipboardCommand(wParam) != nullptr;
+                if (swallowChar) {
+                    (this->*clipboardCommand(wParam))();
+                    return 0;
+                }
                 memo.editWhole(editor);
                 return result;
             case WM_CHAR:
@@ -223,7 +228,7 @@ struct TMemo::Impl {
                 cut();
                 return 0;
             case WM_PASTE:
-                memo.pasteShowingErrors();
+                paste();
                 return 0;
             case WM_CONTEXTMENU:
                 showMenu(lParam);
@@ -239,25 +244,19 @@ struct TMemo::Impl {
         return result;
     }
 
-    // Runs the clipboard keys with Brisel's own clipboard; false for any other key.
-    bool clipboardKey(WPARAM key) {
+    // The command of a clipboard key, run with Brisel's own clipboard; null for any other key.
+    void (Impl::*clipboardCommand(WPARAM key) const)() {
         const bool control = keyDown(VK_CONTROL);
         const bool shift = keyDown(VK_SHIFT);
-        if (keyDown(VK_MENU)) return false;
-        if ((control && !shift && key == 'V') || (shift && !control && key == VK_INSERT)) {
-            memo.pasteShowingErrors();
-        } else if (control && !shift && (key == 'C' || key == VK_INSERT)) {
-            copy();
-        } else if ((control && !shift && key == 'X') || (shift && !control && key == VK_DELETE)) {
-            cut();
-        } else if (control && !shift && key == 'L') {
-            copyLines(true);
-        } else if (control && shift && key == 'T') {
-            copyLines(false);
-        } else {
-            return false;
-        }
-        return true;
+        if (keyDown(VK_MENU)) return nullptr;
+        if ((control && !shift && key == 'V') || (shift && !control && key == VK_INSERT))
+            return &Impl::paste;
+        if (control && !shift && (key == 'C' || key == VK_INSERT)) return &Impl::copy;
+        if ((control && !shift && key == 'X') || (shift && !control && key == VK_DELETE))
+            return &Impl::cut;
+        if (control && !shift && key == 'L') return &Impl::cutLines;
+        if (control && shift && key == 'T') return &Impl::copyLines;
+        return nullptr;
     }
 
     std::size_t selectionStart() const {
@@ -266,6 +265,8 @@ struct TMemo::Impl {
     std::size_t selectionEnd() const {
         return static_cast<std::size_t>(memo.send(SCI_GETSELECTIONEND));
     }
+
+    void paste() { memo.pasteShowingErrors(); }
 
     void copy() {
         runShowingErrors([this] { memo.copyToClipboard(); });
@@ -279,9 +280,12 @@ struct TMemo::Impl {
         });
     }
 
+    void copyLines() { copyWholeLines(false); }
+    void cutLines() { copyWholeLines(true); }
+
     // Copies the whole lines that the selection touches, their breaks included, and with
     // `andCut` takes them out.
-    void copyLines(bool andCut) {
+    void copyWholeLines(bool andCut) {
         if (andCut && memo.readOnly()) return;
         const std::intptr_t firstLine = memo.send(SCI_LINEFROMPOSITION, selectionStart());
         const std::intptr_t lastLine = memo.send(SCI_LINEFROMPOSITION, selectionEnd());
@@ -346,7 +350,7 @@ struct TMemo::Impl {
                 copy();
                 break;
             case pasteCommand:
-                memo.pasteShowingErrors();
+                paste();
                 break;
             case deleteCommand:
                 memo.editWhole([this] { memo.send(SCI_CLEAR); });

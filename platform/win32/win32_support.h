@@ -2,7 +2,7 @@
 #pragma once
 
 #include <windows.h>
-// The common controls need windows.h first.
+// The system headers below need the types that windows.h declares.
 #include <commctrl.h>
 
 #include <string>
