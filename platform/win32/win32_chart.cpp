@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <stdexcept>
 
 #include "win32_support.h"
@@ -138,9 +140,13 @@ void drawPanel(gp::Graphics& graphics, const Chart& chart, float left, float rig
              gp::RectF(left, top + plotHeight + 30, width, 24), gp::StringAlignmentCenter,
              gp::StringAlignmentCenter, text);
 
+    // Only the rows in view are drawn: a long chart on screen shows a few dozen of its rows.
+    gp::RectF view;
+    graphics.GetVisibleClipBounds(&view);
     for (std::size_t index = 0; index < chart.rows.size(); ++index) {
         const Row& row = chart.rows[index];
         const float y = top + (index + 0.5f) * rowHeight;
+        if (y + rowHeight < view.Y || y - rowHeight > view.Y + view.Height) continue;
         drawText(graphics, row.label, *labelFont, gp::RectF(0, y - rowHeight / 2, left - labelGap,
                                                            rowHeight),
                  gp::StringAlignmentFar, gp::StringAlignmentCenter, text);
@@ -232,9 +238,14 @@ void draw(gp::Graphics& graphics, std::span<const Chart> charts, float scale, in
              gp::StringAlignmentCenter, text);
     // The panels share their left edge, right of the widest row label.
     const auto labelFont = fontOf(Layout::labelFont);
+    // Each label measured once: the rows of a long chart mostly repeat a few labels.
     float labels = 0;
+    std::set<std::string_view> measured;
     for (const Chart& chart : charts) {
-        for (const Row& row : chart.rows) labels = std::max(labels, textWidth(graphics, row.label, *labelFont));
+        for (const Row& row : chart.rows) {
+            if (measured.insert(row.label).second)
+                labels = std::max(labels, textWidth(graphics, row.label, *labelFont));
+        }
     }
     const float left = std::min(labels + 2 * labelGap, picture.width / 2.0f);
     const float right = picture.width - rightMargin;
