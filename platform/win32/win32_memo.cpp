@@ -119,6 +119,9 @@ bool holdsFiles(IDataObject* data) {
 
 bool keyDown(int key) { return GetKeyState(key) < 0; }
 
+// Posted to an area's editor to draw again once a command has put its text in.
+constexpr UINT resumeDrawing = WM_APP + 0x42;
+
 enum MenuCommand : UINT {
     undoCommand = 1,
     redoCommand,
@@ -156,8 +159,10 @@ struct TMemo::Impl {
     void notify(const SCNotification& notification) {
         switch (notification.nmhdr.code) {
             case SCN_MODIFIED:
-                if (notification.modificationType & SC_MOD_INSERTCHECK)
+                if (notification.modificationType & SC_MOD_INSERTCHECK) {
+                    if (memo.m_programInsert) holdDrawing();
                     memo.refuseInsertionPastCapacity(notification.length);
+                }
                 break;
             case SCN_SAVEPOINTLEFT:
                 memo.savePointLeft();
@@ -233,6 +238,13 @@ struct TMemo::Impl {
             case WM_CONTEXTMENU:
                 showMenu(lParam);
                 return 0;
+            case resumeDrawing:
+                drawingHeld = false;
+                DefSubclassProc(window, WM_SETREDRAW, TRUE, 0);
+                // The scroll bars were left as they were while nothing was drawn.
+                DefSubclassProc(window, WM_SIZE, 0, 0);
+                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+                return 0;
             case WM_NCDESTROY:
                 RemoveWindowSubclass(window, subclass, 0);
                 RemovePropW(window, memoProperty);
@@ -242,6 +254,16 @@ struct TMemo::Impl {
         }
         editor();
         return result;
+    }
+
+    // A text that the program puts in piece by piece would have the editor redraw its scroll
+    // bars after each piece, which costs Wine seconds for a large listing: the area draws
+    // nothing until the command that puts the text in has ended.
+    void holdDrawing() {
+        if (drawingHeld) return;
+        drawingHeld = true;
+        SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+        PostMessageW(window, resumeDrawing, 0, 0);
     }
 
     // The command of a clipboard key, run with Brisel's own clipboard; null for any other key.
@@ -371,6 +393,7 @@ struct TMemo::Impl {
     // Set while the character that a handled clipboard key makes is still to come.
     bool swallowChar = false;
     bool takesFiles = false;
+    bool drawingHeld = false;
 };
 
 namespace {

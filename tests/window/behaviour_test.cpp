@@ -30,8 +30,8 @@ std::string readFile(const fs::path& path) {
 }
 
 // A listing of odd line ends, several sections and letters above 127 ("\xe4", "\xb1"), which
-// the table keeps.
-const fs::path listingFile = fs::path(BRISEL_TEST_DATA) / "awkward-lines.txt";
+// the table keeps. Named with the system's own separators, as the user types a name.
+const fs::path listingFile = fs::path(BRISEL_TEST_DATA).make_preferred() / "awkward-lines.txt";
 
 const std::string pastedText = "pasted\r\n";
 

@@ -307,6 +307,10 @@ TEST_F(Win32Window, WorkAreasShowBothScrollBarsAlwaysAndTheNotesNone) {
         const auto style = GetWindowLongPtrW(windowOf(*note), GWL_STYLE);
         EXPECT_FALSE(style & (WS_VSCROLL | WS_HSCROLL));
     }
+    // The bar reaches over every line that the program put in, also while the area drew nothing.
+    SCROLLINFO vertical{sizeof vertical, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(windowOf(*m_form->M_CapOut), SB_VERT, &vertical);
+    EXPECT_GE(vertical.nMax + 1, m_form->M_CapOut->Lines->count());
 }
 
 TEST_F(Win32Window, HintsShowOnTheirControlsEvenWhileDisabled) {

@@ -9,8 +9,6 @@
 #include <gdiplus.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "briselmain.h"
@@ -62,17 +60,8 @@ int main(int argc, char* argv[]) {
     windowDriver::showWindow(*Form1);
 
     win32Dialogs::MessageBoxes errors;
-    if (argc == 4) {
-        // The results picture takes the listing pasted: Wine's open dialog can stall on a
-        // listing outside the prefix's drive C:, and the results show the same either way.
-        std::ifstream file(argv[1], std::ios::binary);
-        windowDriver::setClipboardText(
-            {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
-        Form1->B_Paste->click();
-    } else {
-        windowDriver::confirmNextFileDialog(argv[1]);
-        Form1->B_LoadFile->click();
-    }
+    windowDriver::confirmNextFileDialog(argv[1]);
+    Form1->B_LoadFile->click();
     Form1->B_Create->click();
     Form1->M_CapOut->setFocus();
     win32Dialogs::processMessages();
