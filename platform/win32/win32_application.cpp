@@ -73,7 +73,7 @@ HWND applicationWindow() { return hiddenWindow; }
 void dispatchMessage(MSG& message) {
     // A form takes Tab, Shift+Tab and the arrow keys between its controls as a dialog does.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && TForm::Impl::of(root) && IsDialogMessageW(root, &message)) return;
+    if (root && (TForm::Impl::of(root) || isResultsWindow(root)) && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -51,6 +51,9 @@ void dispatchMessage(MSG& message);
 /// The window class of forms.
 inline constexpr wchar_t formClassName[] = L"BriselForm";
 
+/// Whether `window` is a results window, which takes Tab between its controls as a form does.
+bool isResultsWindow(HWND window);
+
 /// Runs the part of the form's window procedure that belongs to text areas: a notification
 /// of a text area's editor. False when `header` comes from no text area.
 bool handleMemoNotification(const NMHDR& header);

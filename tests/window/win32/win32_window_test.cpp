@@ -338,11 +338,13 @@ TEST_F(Win32Window, HintsShowOnTheirControlsEvenWhileDisabled) {
                      (tool.rect.top + tool.rect.bottom) / 2};
         hints.emplace_back(ChildWindowFromPointEx(tool.hwnd, middle, CWP_ALL), toUtf8(text));
     }
-    const std::vector<std::pair<HWND, std::string>> expected = {
+    std::vector<std::pair<HWND, std::string>> expected = {
         {windowOf(*m_form->M_CapOut), "Load or Paste Capture output file in here"},
         {windowOf(*m_form->B_Create), "Create table of estimates"},
-        {windowOf(*m_form->B_Results), TResultsWindow::unavailableReason()},
     };
+    // Chart and Export has a hint only where it stays disabled, saying why.
+    if (!TResultsWindow::unavailableReason().empty())
+        expected.emplace_back(windowOf(*m_form->B_Results), TResultsWindow::unavailableReason());
     EXPECT_EQ(hints, expected);
 }
 

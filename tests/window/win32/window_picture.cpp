@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the real main window of the Win32 backend with a listing loaded through "Load File"
-// and its table created, as the screen shows it: window_picture LISTING WINDOW.png
+// and its table created, as the screen shows it, and then the results window that "Chart and
+// Export" opens: window_picture LISTING WINDOW.png [RESULTS.png]
 #include <windows.h>
 // GDI+ needs the COM types that a lean windows.h leaves out.
 #include <objbase.h>
@@ -49,8 +50,8 @@ bool savePicture(HWND window, const std::wstring& picture) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s LISTING WINDOW.png\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s LISTING WINDOW.png [RESULTS.png]\n", argv[0]);
         return 2;
     }
     TApplication application;
@@ -73,6 +74,20 @@ int main(int argc, char* argv[]) {
     if (!savePicture(window, win32Platform::toWide(argv[2]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
+    }
+    if (argc == 4) {
+        Form1->B_Results->click();
+        win32Dialogs::processMessages();
+        HWND results = FindWindowW(L"BriselResults", nullptr);
+        if (!results) {
+            std::fprintf(stderr, "no results window\n");
+            return 1;
+        }
+        RedrawWindow(results, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (!savePicture(results, win32Platform::toWide(argv[3]))) {
+            std::fprintf(stderr, "cannot write %s\n", argv[3]);
+            return 1;
+        }
     }
     return 0;
 }
