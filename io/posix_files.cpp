@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_line.h"
 #include "files.h"
 
 namespace fs = std::filesystem;
@@ -621,5 +623,16 @@ void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     state.open(path, waiting, false);
     state.finishWith(bytes);
 }
+
+// ------------------------------------------------------------------------------------------
+// The command line
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::vector<std::string> filesMatching(const std::string& argument) { return {argument}; }
+
+void setUpStandardStreams() {}
 
 }  // namespace brisel::io

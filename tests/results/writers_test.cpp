@@ -271,22 +271,42 @@ TEST(CsvTest, GeneratedListings) {
     }
 }
 
-// Points the system's temporary folder somewhere else while it lives.
-class TemporaryFolderVariable {
+// The variable that names the system's temporary folder, and a time zone far from the usual
+// ones, each in its system's form.
+#ifdef _WIN32
+const char* const temporaryFolderName = "TMP";
+const char* const farTimeZone = "LINT-14";
+#else
+const char* const temporaryFolderName = "TMPDIR";
+const char* const farTimeZone = "Pacific/Kiritimati";
+#endif
+
+// Sets an environment variable, or removes it when `value` is none.
+void setVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
+// Gives an environment variable another value while it lives.
+class ScopedVariable {
 public:
-    explicit TemporaryFolderVariable(const std::string& folder) {
-        if (const char* old = std::getenv("TMPDIR")) m_old = old;
-        setenv("TMPDIR", folder.c_str(), 1);
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setVariable(name, value);
     }
-    ~TemporaryFolderVariable() {
-        if (m_old) {
-            setenv("TMPDIR", m_old->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
+    ~ScopedVariable() { setVariable(m_name, m_old); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* m_name;
     std::optional<std::string> m_old;
 };
 
@@ -310,11 +330,10 @@ TEST(WorkbookTest, SameBytesAndNoTemporaryFilesLeft) {
     std::string first;
     std::string second;
     {
-        const TemporaryFolderVariable temporary(folder.string());
+        const ScopedVariable temporary(temporaryFolderName, folder.string());
         first = workbookBytes(exampleRuns());
-        setenv("TZ", "Pacific/Kiritimati", 1);
+        const ScopedVariable timeZone("TZ", farTimeZone);
         second = workbookBytes(exampleRuns());
-        unsetenv("TZ");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     std::filesystem::remove_all(folder);
@@ -369,7 +388,7 @@ TEST(WorkbookTest, NoTemporaryFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TemporaryFolderVariable temporary(c.temporary.string());
+        const ScopedVariable temporary(temporaryFolderName, c.temporary.string());
         try {
             workbookBytes(exampleRuns());
             ADD_FAILURE() << "no error";
