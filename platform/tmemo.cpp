@@ -67,6 +67,7 @@ void TMemo::savePointLeft() {
 }
 
 void TMemo::setExtraLineSpacing(int pixels) {
+    // Scintilla takes the pixels as its first parameter.
     send(sci::SETEXTRAASCENT, static_cast<std::uintptr_t>(pixels));
 }
 

@@ -190,6 +190,8 @@ protected:
     }
 
     std::string path(const char* name) const { return (m_folder / name).string(); }
+    // A name in a folder that does not exist, with the system's own separators.
+    std::string pathInMissingFolder() const { return (m_folder / "missing" / "table.brs").string(); }
 
     std::string buttons() const {
         std::string states;
@@ -227,7 +229,7 @@ protected:
             m_form->B_SaveTable->click();
             EXPECT_FALSE(fs::exists(path("table.brs")));
         } else if (command == "saveMissingFolder") {
-            windowDriver::confirmNextFileDialog(path("missing/table.brs"));
+            windowDriver::confirmNextFileDialog(pathInMissingFolder());
             m_form->B_SaveTable->click();
         } else if (command == "copy") {
             m_form->B_CopyClip->click();
@@ -250,7 +252,10 @@ TEST_P(WindowBehaviour, CommandsLeaveTheAreasAndButtonsAsDesigned) {
     EXPECT_EQ(std::string(m_form->M_CapOut->Lines->text()), textOf(c.listing));
     EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), textOf(c.table));
     EXPECT_EQ(std::string(m_form->M_Log->Lines->text()), textOf(c.log));
-    EXPECT_EQ(buttons(), c.buttons);
+    // Without a results window on this system, Chart and Export stays disabled.
+    std::string expectedButtons = c.buttons;
+    if (!TResultsWindow::unavailableReason().empty()) expectedButtons.back() = '-';
+    EXPECT_EQ(buttons(), expectedButtons);
     // Load File, Paste and Exit are always there.
     EXPECT_TRUE(m_form->B_LoadFile->enabled());
     EXPECT_TRUE(m_form->B_Paste->enabled());
@@ -267,7 +272,7 @@ TEST_P(WindowBehaviour, CommandsLeaveTheAreasAndButtonsAsDesigned) {
         case Error::cannotCreateInMissingFolder:
             EXPECT_EQ(errors.count(), 1);
             EXPECT_EQ(errors.caption(), "Brisel");
-            EXPECT_EQ(errors.text(), "Cannot create file " + path("missing/table.brs") + ".");
+            EXPECT_EQ(errors.text(), "Cannot create file " + pathInMissingFolder() + ".");
             break;
     }
 }
