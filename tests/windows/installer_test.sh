@@ -122,7 +122,8 @@ check_table "$folder"
 check_window "$folder"
 
 echo "Installing again, into a folder given with /D=: the first folder goes"
-wine "$setup" /S '/D=C:\Brisel tools'
+# /D= takes the rest of the command line unquoted; Wine would quote one argument with a space.
+wine "$setup" /S '/D=C:\Brisel' tools
 [ -e "$folder" ] && fail "the older installation's folder is left: $(ls -R "$folder")"
 [ -e "$drive_c/Brisel tools/brisel-table.exe" ] || fail "/D= did not pick the folder"
 [ "$(reg_value "$uninstall_key" InstallLocation)" = 'C:\Brisel tools' ] ||
