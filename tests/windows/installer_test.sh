@@ -94,6 +94,8 @@ check_window() {
 }
 
 before=$(snapshot)
+# A PATH of the user's own, whose entries and variables the installer must keep.
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools;%USERPROFILE%\bin' /f >/dev/null
 path_before=$(user_path)
 
 echo "Installing for all users, silently"
