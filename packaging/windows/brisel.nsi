@@ -169,12 +169,12 @@ Section "${NAME}" mainSection
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" EstimatedSize $R1
 SectionEnd
 
+!ifdef WINDOW
 Section /o "Desktop shortcut" desktopSection
-  !ifdef WINDOW
-    CreateShortcut "$DESKTOP\${NAME}.lnk" "$INSTDIR\brisel.exe"
-    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" DesktopShortcut 1
-  !endif
+  CreateShortcut "$DESKTOP\${NAME}.lnk" "$INSTDIR\brisel.exe"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" DesktopShortcut 1
 SectionEnd
+!endif
 
 # The folder goes at the end of PATH, once. NSIS reads at most NSIS_MAX_STRLEN characters, so a
 # longer PATH is left alone rather than written back cut short.
@@ -246,10 +246,12 @@ Function .onInit
   StrCpy $commandLineFolder $INSTDIR
   !insertmacro MULTIUSER_INIT
   ${GetParameters} $R0
-  ${StrStr} $R1 $R0 "/DesktopShortcut"
-  ${If} $R1 != ""
-    SectionSetFlags ${desktopSection} ${SF_SELECTED}
-  ${EndIf}
+  !ifdef WINDOW
+    ${StrStr} $R1 $R0 "/DesktopShortcut"
+    ${If} $R1 != ""
+      SectionSetFlags ${desktopSection} ${SF_SELECTED}
+    ${EndIf}
+  !endif
   ${StrStr} $R1 $R0 "/AddToPath"
   ${If} $R1 != ""
     SectionSetFlags ${pathSection} ${SF_SELECTED}
