@@ -111,7 +111,22 @@ Function keepCommandLineFolder
   ${EndIf}
 FunctionEnd
 
+# Settings starts the uninstaller of an installation for all users without administrator rights:
+# it asks for them by starting itself again elevated.
 Function un.onInit
+  ${un.GetParameters} $R0
+  ${UnStrStr} $R1 $R0 "/AllUsers"
+  UserInfo::GetAccountType
+  Pop $R2
+  ${If} $R1 != ""
+  ${AndIf} $R2 != "Admin"
+    ${If} ${Silent}
+      ExecShell runas "$INSTDIR\Uninstall.exe" "/S /AllUsers"
+    ${Else}
+      ExecShell runas "$INSTDIR\Uninstall.exe" "/AllUsers"
+    ${EndIf}
+    Quit
+  ${EndIf}
   !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
