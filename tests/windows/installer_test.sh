@@ -9,11 +9,11 @@ set -euo pipefail
 setup=$(realpath "$1")
 zip=$(realpath "$2")
 linux_table=$(realpath "$3")
-example=$(cd "$(dirname "$0")/../.." && pwd)/examples/chipmunks.txt
+root=$(cd "$(dirname "$0")/../.." && pwd)
+example=$root/examples/chipmunks.txt
 started=$SECONDS
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all LANG=C.UTF-8
 # No Mono or Gecko: nothing here needs them, and Wine would ask to download them. No menu
 # builder, which would copy the shortcuts into the machine's own menus.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -29,8 +29,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-wine wineboot --init >/dev/null 2>&1
-wineserver -w
+. "$root/scripts/wine-prefix"
+prepare_wine_prefix "$work/prefix"
 drive_c=$WINEPREFIX/drive_c
 # Wine links the user's Desktop and Documents to the home folder: made real folders of the prefix,
 # the shortcuts stay inside it.
