@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Brisel's Windows installer, built by scripts/package-windows with makensis, which defines
 #   VERSION  the project's version (x.y.z), STAGE  the folder holding the files to install,
-#   OUTFILE  the installer to write, WINDOW  when brisel.exe is among the files, ICON  its icon.
+#   OUTFILE  the installer to write, ICON  the program's icon.
 # It installs for the current user unless it runs as administrator or is given /AllUsers, and
 # understands /S, /D=folder, /CurrentUser, /AllUsers, /DesktopShortcut and /AddToPath.
 
@@ -55,9 +55,7 @@ ${Using:StrFunc} UnStrRep
 !endif
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
-!ifdef WINDOW
-  !define MUI_FINISHPAGE_RUN "$INSTDIR\brisel.exe"
-!endif
+!define MUI_FINISHPAGE_RUN "$INSTDIR\brisel.exe"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
@@ -148,9 +146,7 @@ Section "${NAME}" mainSection
   SectionIn RO
   Call removeOlderVersion
   SetOutPath "$INSTDIR"
-  !ifdef WINDOW
-    File "${STAGE}\brisel.exe"
-  !endif
+  File "${STAGE}\brisel.exe"
   File "${STAGE}\brisel-table.exe"
   File "${STAGE}\README.txt"
   File "${STAGE}\LICENSE.txt"
@@ -159,18 +155,12 @@ Section "${NAME}" mainSection
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
-  !ifdef WINDOW
-    CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\brisel.exe"
-    StrCpy $R0 "$INSTDIR\brisel.exe,0"
-  !else
-    CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\README.txt"
-    StrCpy $R0 "$INSTDIR\Uninstall.exe,0"
-  !endif
+  CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\brisel.exe"
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayName "${NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayVersion "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" Publisher "${PUBLISHER}"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayIcon "$R0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" DisplayIcon "$INSTDIR\brisel.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" HelpLink "${HELP_LINK}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" URLInfoAbout "${HELP_LINK}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" InstallLocation "$INSTDIR"
@@ -184,12 +174,10 @@ Section "${NAME}" mainSection
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" EstimatedSize $R1
 SectionEnd
 
-!ifdef WINDOW
 Section /o "Desktop shortcut" desktopSection
   CreateShortcut "$DESKTOP\${NAME}.lnk" "$INSTDIR\brisel.exe"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" DesktopShortcut 1
 SectionEnd
-!endif
 
 # The folder goes at the end of PATH, once. NSIS reads at most NSIS_MAX_STRLEN characters, so a
 # longer PATH is left alone rather than written back cut short.
@@ -261,12 +249,10 @@ Function .onInit
   StrCpy $commandLineFolder $INSTDIR
   !insertmacro MULTIUSER_INIT
   ${GetParameters} $R0
-  !ifdef WINDOW
-    ${StrStr} $R1 $R0 "/DesktopShortcut"
-    ${If} $R1 != ""
-      SectionSetFlags ${desktopSection} ${SF_SELECTED}
-    ${EndIf}
-  !endif
+  ${StrStr} $R1 $R0 "/DesktopShortcut"
+  ${If} $R1 != ""
+    SectionSetFlags ${desktopSection} ${SF_SELECTED}
+  ${EndIf}
   ${StrStr} $R1 $R0 "/AddToPath"
   ${If} $R1 != ""
     SectionSetFlags ${pathSection} ${SF_SELECTED}

@@ -76,10 +76,6 @@ check_table() {
 # Starts brisel.exe in folder $1 on a virtual display and waits for its window.
 check_window() {
   local folder=$1
-  if [ ! -e "$folder/brisel.exe" ]; then
-    echo "Note: no brisel.exe installed; the window is not checked"
-    return
-  fi
   wineserver -k 2>/dev/null || true
   if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
       wine "$1" & program=$!
@@ -101,7 +97,7 @@ path_before=$(user_path)
 echo "Installing for all users, silently"
 wine "$setup" /S
 folder=$drive_c/Program\ Files/Brisel
-for file in brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
+for file in brisel.exe brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
   [ -e "$folder/$file" ] || fail "not installed: $folder/$file"
 done
 [ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brisel.lnk" ] ||
@@ -150,9 +146,7 @@ else
   [ "$(reg_value "$user_uninstall_key" DisplayName)" = Brisel ] || fail "no uninstall entry for the user"
   [ -n "$(find "$drive_c/users" -ipath '*Start Menu/Programs/Brisel.lnk')" ] ||
     fail "no Start menu entry Brisel for the user"
-  if [ -e "$folder/brisel.exe" ]; then
-    [ -n "$(find "$drive_c/users" -ipath '*desktop/brisel.lnk')" ] || fail "no desktop shortcut"
-  fi
+  [ -n "$(find "$drive_c/users" -ipath '*desktop/brisel.lnk')" ] || fail "no desktop shortcut"
   wine "$folder/Uninstall.exe" /S /CurrentUser
   wineserver -w
   # The folder of every user's programs stays, as Windows keeps it.
@@ -167,7 +161,7 @@ unpacked="$drive_c/Unpacked here"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
-for file in brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt; do
+for file in brisel.exe brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt; do
   [ -e "$folder/$file" ] || fail "not in the zip: $file"
 done
 check_table "$folder"
