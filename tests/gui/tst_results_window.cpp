@@ -166,14 +166,6 @@ void whenFileDialog(std::function<void(QFileDialog*)> action) {
     timer->start();
 }
 
-// Names `path` in the next file dialog and confirms it.
-void nameInFileDialog(const QString& path) {
-    whenFileDialog([path](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 // Picks the `filter`th file type in the next file dialog with the keyboard, as a user would,
 // then types `name` and confirms it.
 void chooseTypeAndName(int filter, const QString& name) {
@@ -757,11 +749,11 @@ private Q_SLOTS:
         QCOMPARE(drawing.viewBox().size(), brisel::resultsview::exportSize(window->charts()));
         QVERIFY(readFile(path("tall.svg")).contains("M(o) of run 999."));
 
-        nameInFileDialog(path("tall.pdf"));
+        dialogDriver::typeIntoFileDialog(path("tall.pdf"));
         click(button(window, "saveChartButton"));
-        QTRY_VERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
+        QVERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
         // A PNG named anyway is refused with the reason.
-        nameInFileDialog(path("tall.png"));
+        dialogDriver::typeIntoFileDialog(path("tall.png"));
         click(button(window, "saveChartButton"));
         QTRY_COMPARE(boxes.texts.size(), 5);
         QCOMPARE(boxes.texts[4], boxes.texts[0]);
