@@ -25,7 +25,7 @@ namespace {
 // How much of the listing below a piece's nominal start is searched for its cut: where a listing
 // has no cut this early in a piece, the piece before it goes on. Most listings have one within
 // the first few kilobytes, which are searched first.
-constexpr size_t cutSearchReach = size_t{240} << 10;
+constexpr size_t cutSearchReach = size_t{64} << 10;
 constexpr size_t firstCutSearchReach = size_t{16} << 10;
 // The most threads a scan starts of its own accord.
 constexpr unsigned maxOwnThreads = 8;
@@ -42,6 +42,8 @@ struct PieceDropped {};
 // piece appended.
 class Bytes {
 public:
+    static constexpr size_t firstRoom = size_t{1} << 20;
+
     size_t size() const { return m_size; }
     std::string_view view() const { return {m_data.get(), m_size}; }
     // Appends `line` and CR LF.
@@ -58,7 +60,9 @@ public:
 
 private:
     void grow(size_t size) {
-        m_capacity = std::max(size, 2 * m_capacity);
+        // Room that is never written costs no memory: a piece's lines mostly fit the first room
+        // asked for, and are not copied from one room to the next as they grow.
+        m_capacity = std::max({size, 2 * m_capacity, firstRoom});
         auto data = std::make_unique_for_overwrite<char[]>(m_capacity);
         if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
         m_data = std::move(data);
@@ -169,6 +173,8 @@ private:
     // Splits from here on lie after the end of the listing (a NUL byte).
     std::atomic<size_t> m_end;
     std::atomic<bool> m_failed{false};
+    // The listing holds no estimate line from here on.
+    std::atomic<std::uint64_t> m_noEstimateLineFrom{UINT64_MAX};
     std::exception_ptr m_error;
     std::vector<std::unique_ptr<PieceOutput>> m_spareOutputs;
 };
@@ -309,6 +315,7 @@ const Cut* PieceRun::cutOf(size_t split, std::vector<char>& window) {
 
 std::optional<Cut> PieceRun::searchCut(size_t split, std::vector<char>& window) {
     const std::uint64_t splitAt = std::uint64_t{split} * m_sizes.piece;
+    if (splitAt >= m_noEstimateLineFrom) return std::nullopt;
     const std::uint64_t start = splitAt - std::min<std::uint64_t>(splitAt, cutLookBack + 1);
     window.resize(cutLookBack + 1 + cutSearchReach);
     // A cut found in the first part of the window is the one the whole window gives: the lines
@@ -370,11 +377,14 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
         if (scan.ended()) break;
         if (lookingAhead && scan.bytesWaiting() > waitingLimit) {
             // Rows wait for an estimate line: when none follows, they are dropped at once.
-            if (estimateLineFrom(at - std::min<std::uint64_t>(at, StreamingScan::searchOverlap),
-                                 buffer)) {
+            const std::uint64_t from =
+                at - std::min<std::uint64_t>(at, StreamingScan::searchOverlap);
+            if (estimateLineFrom(from, buffer)) {
                 waitingLimit *= 2;
             } else {
                 scan.noEstimateLineAfter();
+                // Nor can any later piece start at a cut, which needs an estimate line.
+                m_noEstimateLineFrom = std::min<std::uint64_t>(m_noEstimateLineFrom, from);
                 lookingAhead = false;
             }
         }

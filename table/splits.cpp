@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "splits.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -26,11 +27,13 @@ void insertTabs(Text& line, char mark, size_t ahead, size_t first, size_t last) 
     // Bit i of the marks for index first + i, all found before anything moves. Lines are read
     // to at most 4096 characters; longer texts take room of their own.
     constexpr size_t wordsAtHand = 4096 / 64 + 1;
-    std::array<std::uint64_t, wordsAtHand> marksAtHand{};
+    std::array<std::uint64_t, wordsAtHand> marksAtHand;
     std::vector<std::uint64_t> moreMarks;
     const size_t words = (count + 63) / 64;
     if (words > wordsAtHand) moreMarks.assign(words, 0);
     std::uint64_t* const marks = words > wordsAtHand ? moreMarks.data() : marksAtHand.data();
+    // Only the words that the line's length needs are cleared: lines are mostly short.
+    if (words <= wordsAtHand) std::fill_n(marks, words, 0);
     const char* const data = line.data() + first + ahead;
     size_t tabs = 0;
     size_t at = 0;
