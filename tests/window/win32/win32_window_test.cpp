@@ -418,10 +418,15 @@ TEST_F(Win32Window, EnterAndSpaceClickTheFocusedButtonOnce) {
     }
 }
 
-TEST_F(Win32Window, EnterInATextAreaStartsALine) {
+TEST_F(Win32Window, EnterStartsALineInATextAreaAndCtrlKeysTypeNothing) {
     m_form->M_Table->setFocus();
     press('A');
     press(VK_RETURN);
+    {
+        Modifiers control{VK_CONTROL};
+        press('B');
+        press('Q');
+    }
     EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "a\r\n");
 }
 
@@ -563,14 +568,14 @@ TEST_F(Win32Window, DroppedFilesLoadTheFirstOneOnTheFormAndOnATextArea) {
     EXPECT_EQ(std::string(m_form->M_CapOut->Lines->text()), "first\r\n");
     EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "");
 
-    // Text dropped on an area still goes into it.
-    putUnicodeText(L"dropped");
+    // Text dropped on an area still goes into it, as Windows-1252 with "?" for what it lacks.
+    putUnicodeText(L"dropped \u0142\u20ac");
     ASSERT_EQ(OleGetClipboard(&data), S_OK);
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(target->DragEnter(data, 0, point, &effect), S_OK);
     EXPECT_EQ(target->Drop(data, 0, point, &effect), S_OK);
     data->Release();
-    EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "dropped");
+    EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "dropped ?\x80");
 }
 
 TEST_F(Win32Window, TheSelectionShowsOnlyWhileTheAreaHasTheFocus) {
