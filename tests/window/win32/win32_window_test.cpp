@@ -236,21 +236,23 @@ TEST_F(Win32Window, ControlsStandAtTheDesignPlaces) {
         {"Memo2", m_form->Memo2, 736, 410, 171, 103},
         {"B_Results", m_form->B_Results, 604, 568, 120, 65},
     };
-    const UINT dpi = GetDpiForWindow(windowOf(*m_form));
+    // The design is for 120 dpi: at 120 dpi its very pixels, at 96 (Wine's usual) four fifths.
+    const int dpi = static_cast<int>(GetDpiForWindow(windowOf(*m_form)));
+    const auto onScreen = [dpi](int design) { return (design * dpi + 60) / 120; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RECT place{};
         GetWindowRect(windowOf(*c.control), &place);
         MapWindowPoints(nullptr, windowOf(*m_form), reinterpret_cast<POINT*>(&place), 2);
-        EXPECT_EQ(place.left, win32Platform::scaled(c.left, dpi));
-        EXPECT_EQ(place.top, win32Platform::scaled(c.top, dpi));
-        EXPECT_EQ(place.right - place.left, win32Platform::scaled(c.width, dpi));
-        EXPECT_EQ(place.bottom - place.top, win32Platform::scaled(c.height, dpi));
+        EXPECT_EQ(place.left, onScreen(c.left));
+        EXPECT_EQ(place.top, onScreen(c.top));
+        EXPECT_EQ(place.right - place.left, onScreen(c.width));
+        EXPECT_EQ(place.bottom - place.top, onScreen(c.height));
     }
     RECT client{};
     GetClientRect(windowOf(*m_form), &client);
-    EXPECT_EQ(client.right, win32Platform::scaled(973, dpi));
-    EXPECT_EQ(client.bottom, win32Platform::scaled(734, dpi));
+    EXPECT_EQ(client.right, onScreen(973));
+    EXPECT_EQ(client.bottom, onScreen(734));
 
     // A label is as wide as its caption: "Table of Estimates" is wider than "Log File".
     RECT table{}, log{};
