@@ -393,17 +393,13 @@ struct TMemo::Impl {
 
 namespace {
 
-// Text dropped from another program, as Brisel's paste takes it: the Unicode text comes out
-// turned into Windows-1252, "?" for what the code page lacks, and back, so that Scintilla's own
-// conversion finds no character to put a look-alike in place of. Everything else is the
-// source's.
-class Windows1252Text final : public IDataObject {
+// A COM object of Brisel's: it counts its references and answers for `Interface` alone.
+template <class Interface>
+class ComObject : public Interface {
 public:
-    explicit Windows1252Text(IDataObject* source) : m_source(source) { m_source->AddRef(); }
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
+        if (id == IID_IUnknown || id == __uuidof(Interface)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -416,6 +412,22 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    ComObject() = default;
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+// Text dropped from another program, as Brisel's paste takes it: the Unicode text comes out
+// turned into Windows-1252, "?" for what the code page lacks, and back, so that Scintilla's own
+// conversion finds no character to put a look-alike in place of. Everything else is the
+// source's.
+class Windows1252Text final : public ComObject<IDataObject> {
+public:
+    explicit Windows1252Text(IDataObject* source) : m_source(source) { m_source->AddRef(); }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (format->cfFormat != CF_UNICODETEXT || !(format->tymed & TYMED_HGLOBAL))
@@ -467,33 +479,16 @@ public:
     }
 
 private:
-    ~Windows1252Text() { m_source->Release(); }
+    ~Windows1252Text() override { m_source->Release(); }
 
     IDataObject* m_source;
-    std::atomic<ULONG> m_references{1};
 };
 
 // The drop target of a text area: files go to the form's drop handler, text to Scintilla's own
 // target, whose insertion is one edit of the user's, refused whole past the capacity.
-class AreaDropTarget final : public IDropTarget {
+class AreaDropTarget final : public ComObject<IDropTarget> {
 public:
     AreaDropTarget(TMemo::Impl& area, IDropTarget* editor) : m_area(area), m_editor(editor) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IDropTarget) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
                                         DWORD* effect) override {
@@ -526,7 +521,7 @@ public:
     }
 
 private:
-    ~AreaDropTarget() = default;
+    ~AreaDropTarget() override = default;
 
     TForm::Impl* form() const { return TForm::Impl::of(m_area.window); }
 
@@ -538,7 +533,6 @@ private:
     TMemo::Impl& m_area;
     // Scintilla's own target; it lives as long as the editor's window.
     IDropTarget* m_editor;
-    std::atomic<ULONG> m_references{1};
     bool m_files = false;
 };
 
