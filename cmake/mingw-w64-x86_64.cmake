@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Prefixes given on the command line (the libraries built for Windows) count as inside the root.
 list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+# pkg-config finds the libraries built for Windows only (CMake adds those of CMAKE_PREFIX_PATH).
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${mingw_target}/lib/pkgconfig)
 
 find_program(BRISEL_WINE NAMES wine64 wine)
 if(BRISEL_WINE)

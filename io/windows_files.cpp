@@ -20,6 +20,7 @@
 
 #include "command_line.h"
 #include "files.h"
+#include "output_route.h"
 
 namespace fs = std::filesystem;
 
@@ -453,23 +454,6 @@ void InputFile::rewind() {
 // ------------------------------------------------------------------------------------------
 // Writing
 
-namespace {
-
-enum class Route {
-    /// The bytes go straight to the open file: standard output, a device, a pipe.
-    direct,
-    /// The bytes go to a temporary file beside the target, which takes the target's place at the
-    /// end: ReplaceFileW keeps the old file's attributes, security and creation time; a new file
-    /// is moved into place.
-    replace,
-    /// The target is rewritten at the end, its new size reserved first; until then a streamed
-    /// output is kept in an unnamed copy. For a file with several hard links, which a
-    /// replacement would split.
-    inPlace,
-};
-
-}  // namespace
-
 struct OutputFile::State {
     Route route = Route::direct;
     Handle target;  // the target, open for writing, when it is written directly or in place
@@ -492,16 +476,18 @@ struct OutputFile::State {
     void finish();
     /// Writes `bytes` as the whole output and finishes; in place straight from memory.
     void finishWith(std::string_view bytes);
+    // The steps at the end of each route (output_route.h).
+    void finishDirect();
+    void finishReplacement();
+    void finishInPlace();
+    void putInPlace(std::string_view bytes);
 
 private:
     bool prepareReplacement(const std::wstring& name, const FILE_BASIC_INFO& old);
     void dropTemporary();
-    void finishDirect();
-    void finishReplacement();
     Handle openInPlace();
     void reserveInPlace(std::uint64_t newSize);
     void endInPlace(std::uint64_t newSize);
-    void putInPlace(std::string_view bytes);
     void copyInPlace(HANDLE copy, std::uint64_t newSize);
 };
 
@@ -510,8 +496,11 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
     // meant as a file is refused, as POSIX systems refuse a FIFO.
     if (isReservedName(path)) failWith(Kind::cannotCreate, reservedReason);
     const std::wstring name = systemName(path, Kind::cannotCreate);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // A device (\\.\pipe\...) is opened as it is: asking for its attributes may connect to it.
+    const bool device = startsWith(name, L"\\\\.\\");
+    const DWORD attributes = device ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(name.c_str());
+    if (!device && attributes == INVALID_FILE_ATTRIBUTES &&
+        ::GetLastError() == ERROR_FILE_NOT_FOUND) {
         // Created as any new file in the folder is, with the folder's default access rules.
         Temporary temporary;
         DWORD made = 0;
@@ -602,30 +591,13 @@ void OutputFile::State::write(std::string_view bytes) {
     size += bytes.size();
 }
 
-void OutputFile::State::finish() {
-    switch (route) {
-        case Route::direct:
-            finishDirect();
-            break;
-        case Route::replace:
-            finishReplacement();
-            break;
-        case Route::inPlace:
-            copyInPlace(side.get(), size);
-            side.reset();
-            break;
-    }
-    finished = true;
-}
+void OutputFile::State::finish() { finishAlongRoute(*this); }
 
-void OutputFile::State::finishWith(std::string_view bytes) {
-    if (route == Route::inPlace && !side.valid()) {
-        putInPlace(bytes);
-        finished = true;
-        return;
-    }
-    write(bytes);
-    finish();
+void OutputFile::State::finishWith(std::string_view bytes) { finishWholeAlongRoute(*this, bytes); }
+
+void OutputFile::State::finishInPlace() {
+    copyInPlace(side.get(), size);
+    side.reset();
 }
 
 void OutputFile::State::finishDirect() {
@@ -776,26 +748,12 @@ OutputFile OutputFile::standardOutput() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    State& state = *m_state;
-    if (!state.brokenReason.empty()) throw FileError(Kind::cannotWrite, state.brokenReason);
-    try {
-        state.write(bytes);
-    } catch (const FileError& error) {
-        state.brokenReason = error.reason();
-        throw;
-    }
+    stepOrBreak(*m_state, [&] { m_state->write(bytes); });
 }
 
 void OutputFile::finish() {
-    State& state = *m_state;
-    if (state.finished) return;
-    if (!state.brokenReason.empty()) throw FileError(Kind::cannotWrite, state.brokenReason);
-    try {
-        state.finish();
-    } catch (const FileError& error) {
-        state.brokenReason = error.reason();
-        throw;
-    }
+    if (m_state->finished) return;
+    stepOrBreak(*m_state, [&] { m_state->finish(); });
 }
 
 void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {

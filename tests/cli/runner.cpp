@@ -26,6 +26,20 @@ ScratchFolder::~ScratchFolder() {
     fs::remove_all(m_path, ec);
 }
 
+Outcome ScratchFolder::run(const std::vector<std::string>& args, const RunSetting& setting) const {
+    const fs::path outFile = m_path.parent_path() / (m_path.filename().string() + ".out");
+    const fs::path errFile = m_path.parent_path() / (m_path.filename().string() + ".err");
+    Outcome result;
+    result.exitCode =
+        start(args, setting, setting.stdoutTo.empty() ? outFile : setting.stdoutTo, errFile);
+    result.out = readBytes(outFile);
+    result.err = readBytes(errFile);
+    std::error_code ec;
+    fs::remove(outFile, ec);
+    fs::remove(errFile, ec);
+    return result;
+}
+
 std::map<std::string, std::string> ScratchFolder::snapshot() const {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(m_path)) {

@@ -32,23 +32,14 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 
 }  // namespace
 
-Outcome ScratchFolder::run(const std::vector<std::string>& args, const RunSetting& setting) const {
-    const fs::path outFile = m_path.parent_path() / (m_path.filename().string() + ".out");
-    const fs::path errFile = m_path.parent_path() / (m_path.filename().string() + ".err");
+int ScratchFolder::start(const std::vector<std::string>& args, const RunSetting& setting,
+                         const fs::path& out, const fs::path& err) const {
     std::string command = setting.shellSetup + " exec " + shellQuoted(BRISEL_TABLE_EXE);
     for (const auto& arg : args) command += " " + shellQuoted(arg);
     command += " <" + shellQuoted(setting.input.empty() ? "/dev/null" : setting.input.string());
-    command += " >" + shellQuoted((setting.stdoutTo.empty() ? outFile : setting.stdoutTo).string());
-    command += " 2>" + shellQuoted(errFile.string());
-
-    Outcome result;
-    result.exitCode = shell(command);
-    result.out = readBytes(outFile);
-    result.err = readBytes(errFile);
-    std::error_code ec;
-    fs::remove(outFile, ec);
-    fs::remove(errFile, ec);
-    return result;
+    command += " >" + shellQuoted(out.string());
+    command += " 2>" + shellQuoted(err.string());
+    return shell(command);
 }
 
 int ScratchFolder::shell(std::string command) const {

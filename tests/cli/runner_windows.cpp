@@ -10,14 +10,9 @@
 namespace brisel::cli::test {
 namespace {
 
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                          length);
-    return text;
+// The UTF-16 form of a UTF-8 argument.
+std::wstring wide(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end())).native();
 }
 
 // One argument, quoted so that the C runtime and CommandLineToArgvW read it back unchanged.
@@ -56,18 +51,16 @@ HANDLE inheritedFile(const fs::path& path, bool forWriting) {
 
 }  // namespace
 
-Outcome ScratchFolder::run(const std::vector<std::string>& args, const RunSetting& setting) const {
+int ScratchFolder::start(const std::vector<std::string>& args, const RunSetting& setting,
+                         const fs::path& out, const fs::path& err) const {
     EXPECT_TRUE(setting.shellSetup.empty()) << "no POSIX shell on Windows";
-    const fs::path outFile = m_path.parent_path() / (m_path.filename().string() + ".out");
-    const fs::path errFile = m_path.parent_path() / (m_path.filename().string() + ".err");
     const fs::path program = fs::path(BRISEL_TABLE_EXE).make_preferred();
     std::wstring commandLine = quoted(program.native());
     for (const auto& arg : args) commandLine += L" " + quoted(wide(arg));
 
     const HANDLE input = inheritedFile(setting.input.empty() ? "NUL" : setting.input, false);
-    const HANDLE output =
-        inheritedFile(setting.stdoutTo.empty() ? outFile : setting.stdoutTo, true);
-    const HANDLE error = inheritedFile(errFile, true);
+    const HANDLE output = inheritedFile(out, true);
+    const HANDLE error = inheritedFile(err, true);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -75,7 +68,7 @@ Outcome ScratchFolder::run(const std::vector<std::string>& args, const RunSettin
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION process{};
-    Outcome result;
+    DWORD exitCode = 255;
     if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                          m_path.c_str(), &startup, &process)) {
         if (::WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
@@ -83,9 +76,7 @@ Outcome ScratchFolder::run(const std::vector<std::string>& args, const RunSettin
             ::TerminateProcess(process.hProcess, 255);
             ::WaitForSingleObject(process.hProcess, INFINITE);
         }
-        DWORD exitCode = 0;
         ::GetExitCodeProcess(process.hProcess, &exitCode);
-        result.exitCode = static_cast<int>(exitCode);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     } else {
@@ -94,12 +85,7 @@ Outcome ScratchFolder::run(const std::vector<std::string>& args, const RunSettin
     for (const HANDLE handle : {input, output, error}) {
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     }
-    result.out = readBytes(outFile);
-    result.err = readBytes(errFile);
-    std::error_code ec;
-    fs::remove(outFile, ec);
-    fs::remove(errFile, ec);
-    return result;
+    return static_cast<int>(exitCode);
 }
 
 int ScratchFolder::shell(std::string command) const {

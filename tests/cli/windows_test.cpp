@@ -186,15 +186,14 @@ TEST(BriselTableOnWindows, LeavesFilesThatWindowsProtectsAsTheyWere) {
         {"the console, with an extension",
          {"-o", "con.xlsx", "chipmunks.txt"},
          "brisel-table: cannot write con.xlsx: " + reserved + "\n"},
-        {"a listing named after a device, into an output folder",
-         {"--out-dir", "tables", "aux.txt"},
-         "brisel-table: cannot write tables\\aux.brs: " + reserved + "\n"},
+        {"a printer port in a folder",
+         {"--format", "csv", "-o", "tables\\lpt1.csv", "chipmunks.txt"},
+         "brisel-table: cannot write tables\\lpt1.csv: " + reserved + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         fs::copy_file(examples / "chipmunks.txt", folder / "chipmunks.txt");
-        fs::copy_file(examples / "chipmunks.txt", folder / "aux.txt");
         fs::create_directory(folder / "tables");
         writeBytes(folder / "read-only.brs", "old table\r\n");
         fs::permissions(folder / "read-only.brs", fs::perms::owner_read);

@@ -197,6 +197,14 @@ private:
     fs::path m_path;
 };
 
+// A file to replace, file.txt, and a file of two names, one.brs and two.brs, to write in place.
+void putFilesToWrite(const Scratch& folder) {
+    writeBytes(folder / "file.txt", "keep me\n");
+    writeBytes(folder / "one.brs", "old table\r\n");
+    ASSERT_TRUE(::CreateHardLinkW(systemName(folder / "two.brs").c_str(),
+                                  systemName(folder / "one.brs").c_str(), nullptr));
+}
+
 // A folder path longer than MAX_PATH (260 characters) below `base`, made.
 fs::path longFolderBelow(const fs::path& base) {
     fs::path folder = base;
@@ -397,10 +405,7 @@ TEST(OutputFile, LeftUnfinishedChangesNothing) {
     for (const fs::path& target : targets) {
         SCOPED_TRACE(target.string());
         Scratch folder;
-        writeBytes(folder / "file.txt", "keep me\n");
-        writeBytes(folder / "one.brs", "old table\r\n");
-        ASSERT_TRUE(::CreateHardLinkW(systemName(folder / "two.brs").c_str(),
-                                      systemName(folder / "one.brs").c_str(), nullptr));
+        putFilesToWrite(folder);
         const auto before = folder.snapshot();
         {
             OutputFile output = OutputFile::create(folder / target, Waiting::refuse);
@@ -422,10 +427,7 @@ TEST(DiskFull, HalfWayChangesNothingAndLeavesNoTemporaryFile) {
         for (const fs::path& target : targets) {
             SCOPED_TRACE(std::string(wayName(way)) + ", " + target.string());
             Scratch folder;
-            writeBytes(folder / "file.txt", "keep me\n");
-            writeBytes(folder / "one.brs", "old table\r\n");
-            ASSERT_TRUE(::CreateHardLinkW(systemName(folder / "two.brs").c_str(),
-                                          systemName(folder / "one.brs").c_str(), nullptr));
+            putFilesToWrite(folder);
             const auto before = folder.snapshot();
             const auto error = errorOf([&] { save(way, folder / target, bigTable); });
             ASSERT_TRUE(error) << "the save did not fail";
