@@ -95,7 +95,7 @@ int main() {
     const auto folder = std::filesystem::temp_directory_path() / "brisel-window-bench";
     std::filesystem::create_directories(folder);
     win32Dialogs::MessageBoxes errors;
-    row("window shown (Windows build), s", shown, "< 0.5 s", shown < 0.5);
+    row("Windows build: window shown, s", shown, "< 0.5 s", shown < 0.5);
     for (const std::size_t megabytes : {10, 50}) {
         const auto listing = folder / ("listing-" + std::to_string(megabytes) + ".txt");
         if (!brisel::bench::writeRealisticListing(listing, megabytes << 20)) {
@@ -104,7 +104,7 @@ int main() {
         }
         const Figures figures = measure(listing, 3);
         const bool last = megabytes == 50;
-        const std::string size = std::to_string(megabytes) + " MB listing (Windows build): ";
+        const std::string size = "Windows, " + std::to_string(megabytes) + " MB listing: ";
         row(size + "Load File, s", figures.load, last ? "< 1 s" : "", figures.load < 1);
         row(size + "Create Table, s", figures.create, last ? "< 0.5 s" : "", figures.create < 0.5);
         row(size + "a key typed mid-listing, s", figures.key, last ? "< 0.02 s" : "",

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
-#include <utility>
 
 #include "Scintilla.h"
 #include "platform/platform_error.h"
@@ -204,18 +203,16 @@ struct TMemo::Impl {
                 return result;
             }
             case WM_KEYDOWN:
-                // Set first: a command that opens a box runs a message loop, which may take
-                // the key's character before the command ends.
-                swallowChar = clipboardCommand(wParam) != nullptr;
-                if (swallowChar) {
-                    (this->*clipboardCommand(wParam))();
+                if (const auto command = clipboardCommand(wParam)) {
+                    (this->*command)();
                     return 0;
                 }
                 memo.editWhole(editor);
                 return result;
             case WM_CHAR:
-                // The control character of a clipboard key that was handled here.
-                if (std::exchange(swallowChar, false) && wParam < 32) return 0;
+                // A Ctrl key that no command takes types nothing, as in the Linux build and in
+                // Windows's own text boxes; Scintilla would insert its control character.
+                if (wParam < 32 && keyDown(VK_CONTROL)) return 0;
                 memo.editWhole(editor);
                 return result;
             case WM_SYSKEYDOWN:
@@ -390,23 +387,19 @@ struct TMemo::Impl {
     TFont font{"Courier New", 9};
     TColor textColor = clWindowText;
     TColor background = clWindow;
-    // Set while the character that a handled clipboard key makes is still to come.
-    bool swallowChar = false;
     bool takesFiles = false;
     bool drawingHeld = false;
 };
 
 namespace {
 
-// The drop target of a text area: files go to the form's drop handler, text to Scintilla's own
-// target, whose insertion is one edit of the user's, refused whole past the capacity.
-class AreaDropTarget final : public IDropTarget {
+// A COM object of Brisel's: it counts its references and answers for `Interface` alone.
+template <class Interface>
+class ComObject : public Interface {
 public:
-    AreaDropTarget(TMemo::Impl& area, IDropTarget* editor) : m_area(area), m_editor(editor) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IDropTarget) {
-            *object = static_cast<IDropTarget*>(this);
+        if (id == IID_IUnknown || id == __uuidof(Interface)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -419,6 +412,83 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    ComObject() = default;
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+// Text dropped from another program, as Brisel's paste takes it: the Unicode text comes out
+// turned into Windows-1252, "?" for what the code page lacks, and back, so that Scintilla's own
+// conversion finds no character to put a look-alike in place of. Everything else is the
+// source's.
+class Windows1252Text final : public ComObject<IDataObject> {
+public:
+    explicit Windows1252Text(IDataObject* source) : m_source(source) { m_source->AddRef(); }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format->cfFormat != CF_UNICODETEXT || !(format->tymed & TYMED_HGLOBAL))
+            return m_source->GetData(format, medium);
+        FORMATETC unicode{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM original{};
+        const HRESULT result = m_source->GetData(&unicode, &original);
+        if (FAILED(result)) return result;
+        const auto* text = static_cast<const wchar_t*>(GlobalLock(original.hGlobal));
+        const std::wstring kept =
+            text ? decode(encode(std::wstring_view(
+                       text, wcsnlen(text, GlobalSize(original.hGlobal) / sizeof(wchar_t)))))
+                 : std::wstring();
+        GlobalUnlock(original.hGlobal);
+        ReleaseStgMedium(&original);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (kept.size() + 1) * sizeof(wchar_t));
+        if (!block) return E_OUTOFMEMORY;
+        std::memcpy(GlobalLock(block), kept.c_str(), (kept.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(block);
+        *medium = STGMEDIUM{};
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = block;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* format, STGMEDIUM* medium) override {
+        return m_source->GetDataHere(format, medium);
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return m_source->QueryGetData(format);
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) override {
+        return m_source->GetCanonicalFormatEtc(in, out);
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
+        return m_source->SetData(format, medium, release);
+    }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override {
+        return m_source->EnumFormatEtc(direction, formats);
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink,
+                                      DWORD* connection) override {
+        return m_source->DAdvise(format, flags, sink, connection);
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD connection) override {
+        return m_source->DUnadvise(connection);
+    }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** advises) override {
+        return m_source->EnumDAdvise(advises);
+    }
+
+private:
+    ~Windows1252Text() override { m_source->Release(); }
+
+    IDataObject* m_source;
+};
+
+// The drop target of a text area: files go to the form's drop handler, text to Scintilla's own
+// target, whose insertion is one edit of the user's, refused whole past the capacity.
+class AreaDropTarget final : public ComObject<IDropTarget> {
+public:
+    AreaDropTarget(TMemo::Impl& area, IDropTarget* editor) : m_area(area), m_editor(editor) {}
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
                                         DWORD* effect) override {
@@ -436,8 +506,10 @@ public:
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point,
                                    DWORD* effect) override {
         if (!m_files) {
+            auto* text = new Windows1252Text(data);
             HRESULT result = S_OK;
-            m_area.asOneEdit([&] { result = m_editor->Drop(data, keys, point, effect); });
+            m_area.asOneEdit([&] { result = m_editor->Drop(text, keys, point, effect); });
+            text->Release();
             return result;
         }
         fileEffect(effect);
@@ -449,7 +521,7 @@ public:
     }
 
 private:
-    ~AreaDropTarget() = default;
+    ~AreaDropTarget() override = default;
 
     TForm::Impl* form() const { return TForm::Impl::of(m_area.window); }
 
@@ -461,7 +533,6 @@ private:
     TMemo::Impl& m_area;
     // Scintilla's own target; it lives as long as the editor's window.
     IDropTarget* m_editor;
-    std::atomic<ULONG> m_references{1};
     bool m_files = false;
 };
 

@@ -56,7 +56,8 @@ UINT dpiOf(HWND window) {
 }
 
 int scaled(int designPixels, UINT dpi) {
-    return MulDiv(fromDesign(designPixels), static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+    // From the design straight to the monitor: at the design's own 120 dpi, its very pixels.
+    return MulDiv(designPixels, static_cast<int>(dpi), designPixelsPerInch);
 }
 
 namespace {

@@ -26,7 +26,8 @@ COLORREF toColorRef(TColor color);
 /// The dots per inch of the monitor that shows `window`.
 UINT dpiOf(HWND window);
 
-/// A length of the 120 ppi design in pixels of a monitor of `dpi` dots per inch.
+/// A length of the 120 ppi design in pixels of a monitor of `dpi` dots per inch, rounded as
+/// `fromDesign` rounds: at 96 dpi the same pixels as the Linux build's.
 int scaled(int designPixels, UINT dpi);
 
 /// The face that stands for a design face on this system: the face itself, or a face of the

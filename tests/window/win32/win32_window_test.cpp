@@ -236,21 +236,23 @@ TEST_F(Win32Window, ControlsStandAtTheDesignPlaces) {
         {"Memo2", m_form->Memo2, 736, 410, 171, 103},
         {"B_Results", m_form->B_Results, 604, 568, 120, 65},
     };
-    const UINT dpi = GetDpiForWindow(windowOf(*m_form));
+    // The design is for 120 dpi: at 120 dpi its very pixels, at 96 (Wine's usual) four fifths.
+    const int dpi = static_cast<int>(GetDpiForWindow(windowOf(*m_form)));
+    const auto onScreen = [dpi](int design) { return (design * dpi + 60) / 120; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RECT place{};
         GetWindowRect(windowOf(*c.control), &place);
         MapWindowPoints(nullptr, windowOf(*m_form), reinterpret_cast<POINT*>(&place), 2);
-        EXPECT_EQ(place.left, win32Platform::scaled(c.left, dpi));
-        EXPECT_EQ(place.top, win32Platform::scaled(c.top, dpi));
-        EXPECT_EQ(place.right - place.left, win32Platform::scaled(c.width, dpi));
-        EXPECT_EQ(place.bottom - place.top, win32Platform::scaled(c.height, dpi));
+        EXPECT_EQ(place.left, onScreen(c.left));
+        EXPECT_EQ(place.top, onScreen(c.top));
+        EXPECT_EQ(place.right - place.left, onScreen(c.width));
+        EXPECT_EQ(place.bottom - place.top, onScreen(c.height));
     }
     RECT client{};
     GetClientRect(windowOf(*m_form), &client);
-    EXPECT_EQ(client.right, win32Platform::scaled(973, dpi));
-    EXPECT_EQ(client.bottom, win32Platform::scaled(734, dpi));
+    EXPECT_EQ(client.right, onScreen(973));
+    EXPECT_EQ(client.bottom, onScreen(734));
 
     // A label is as wide as its caption: "Table of Estimates" is wider than "Log File".
     RECT table{}, log{};
@@ -420,10 +422,15 @@ TEST_F(Win32Window, EnterAndSpaceClickTheFocusedButtonOnce) {
     }
 }
 
-TEST_F(Win32Window, EnterInATextAreaStartsALine) {
+TEST_F(Win32Window, EnterStartsALineInATextAreaAndCtrlKeysTypeNothing) {
     m_form->M_Table->setFocus();
     press('A');
     press(VK_RETURN);
+    {
+        Modifiers control{VK_CONTROL};
+        press('B');
+        press('Q');
+    }
     EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "a\r\n");
 }
 
@@ -565,14 +572,14 @@ TEST_F(Win32Window, DroppedFilesLoadTheFirstOneOnTheFormAndOnATextArea) {
     EXPECT_EQ(std::string(m_form->M_CapOut->Lines->text()), "first\r\n");
     EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "");
 
-    // Text dropped on an area still goes into it.
-    putUnicodeText(L"dropped");
+    // Text dropped on an area still goes into it, as Windows-1252 with "?" for what it lacks.
+    putUnicodeText(L"dropped \u0142\u20ac");
     ASSERT_EQ(OleGetClipboard(&data), S_OK);
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(target->DragEnter(data, 0, point, &effect), S_OK);
     EXPECT_EQ(target->Drop(data, 0, point, &effect), S_OK);
     data->Release();
-    EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "dropped");
+    EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), "dropped ?\x80");
 }
 
 TEST_F(Win32Window, TheSelectionShowsOnlyWhileTheAreaHasTheFocus) {
