@@ -810,9 +810,11 @@ std::vector<std::wstring> entriesMatching(const std::wstring& folder, const std:
 std::vector<std::string> filesMatching(const std::string& argument) {
     const std::wstring pattern = wide(argument);
     if (!holdsWildcard(pattern) || startsWith(pattern, L"\\\\?\\")) return {argument};
+    // A drive letter stays in front ("D:*.txt" is in drive D's current folder).
+    const bool drive = pattern.size() > 1 && pattern[1] == L':';
     // The pattern's parts, each with the separators after it, so that a match reads as typed.
     std::vector<std::pair<std::wstring, std::wstring>> parts;
-    for (std::size_t at = 0; at < pattern.size();) {
+    for (std::size_t at = drive ? 2 : 0; at < pattern.size();) {
         std::size_t end = at;
         while (end < pattern.size() && !isSeparator(pattern[end])) ++end;
         std::size_t next = end;
@@ -822,7 +824,7 @@ std::vector<std::string> filesMatching(const std::string& argument) {
     }
     // Each folder matched so far, written as the user would; the parts before the first wildcard
     // (a drive, a root, plain folders) are taken as they are.
-    std::vector<std::wstring> matches = {L""};
+    std::vector<std::wstring> matches = {drive ? pattern.substr(0, 2) : L""};
     for (std::size_t index = 0; index < parts.size(); ++index) {
         const auto& [part, separators] = parts[index];
         const bool last = index + 1 == parts.size();
