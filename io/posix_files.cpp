@@ -341,9 +341,6 @@ struct OutputFile::State {
 
     void open(const fs::path& path, Waiting waiting, bool keepsCopy);
     void write(std::string_view bytes);
-    void finish();
-    /// Writes `bytes` as the whole output and finishes; in place straight from memory.
-    void finishWith(std::string_view bytes);
     // The steps at the end of each route (output_route.h).
     void finishDirect();
     void finishReplacement();
@@ -454,10 +451,6 @@ void OutputFile::State::write(std::string_view bytes) {
     }
     size += bytes.size();
 }
-
-void OutputFile::State::finish() { finishAlongRoute(*this); }
-
-void OutputFile::State::finishWith(std::string_view bytes) { finishWholeAlongRoute(*this, bytes); }
 
 void OutputFile::State::finishInPlace() {
     copyInPlace(side.get(), size);
@@ -571,13 +564,13 @@ void OutputFile::write(std::string_view bytes) {
 
 void OutputFile::finish() {
     if (m_state->finished) return;
-    stepOrBreak(*m_state, [&] { m_state->finish(); });
+    stepOrBreak(*m_state, [&] { finishAlongRoute(*m_state); });
 }
 
 void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     OutputFile::State state;
     state.open(path, waiting, false);
-    state.finishWith(bytes);
+    finishWholeAlongRoute(state, bytes);
 }
 
 // ------------------------------------------------------------------------------------------
