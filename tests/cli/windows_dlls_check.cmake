@@ -4,7 +4,7 @@
 #   cmake -DPROGRAM=brisel-table.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -P windows_dlls_check.cmake
 cmake_minimum_required(VERSION 3.25)
 set(windows_own kernel32.dll advapi32.dll msvcrt.dll shell32.dll user32.dll gdi32.dll
-  comctl32.dll comdlg32.dll ole32.dll oleaut32.dll gdiplus.dll imm32.dll uxtheme.dll
+  comctl32.dll comdlg32.dll ole32.dll oleaut32.dll gdiplus.dll imm32.dll uxtheme.dll msimg32.dll
   shlwapi.dll version.dll ws2_32.dll bcrypt.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
