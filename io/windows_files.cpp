@@ -370,6 +370,11 @@ struct InputFile::State {
     // name must still lead to it.
     void checkWhole() const {
         if (delivered < *size) failWith(Kind::changedWhileReading, changedReason);
+        checkName();
+    }
+
+    // The name must still lead to the file that was opened.
+    void checkName() const {
         const Handle named(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
@@ -441,6 +446,44 @@ std::size_t InputFile::read(std::span<char> buffer) {
 }
 
 std::optional<std::uint64_t> InputFile::size() const { return m_state->size; }
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::span<char> buffer) const {
+    if (!m_state->size) fail(Kind::cannotRead, ERROR_SEEK_ON_DEVICE);
+    const std::uint64_t size = *m_state->size;
+    if (offset >= size) return 0;
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+    std::size_t got = 0;
+    while (got < wanted) {
+        // A read at an offset of its own: threads reading at once do not disturb each other.
+        // It moves the handle's position, which `read` uses, so a file is read one way or the
+        // other, never both.
+        OVERLAPPED at{};
+        const std::uint64_t position = offset + got;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD count = 0;
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(wanted - got, largestTransfer));
+        if (!::ReadFile(m_state->file.get(), buffer.data() + got, part, &count, &at)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_HANDLE_EOF) fail(Kind::cannotRead, error);
+            count = 0;
+        }
+        if (count == 0) failWith(Kind::changedWhileReading, changedReason);
+        got += count;
+    }
+    return got;
+}
+
+void InputFile::checkUnchanged() const {
+    if (!m_state->size) return;
+    LARGE_INTEGER now{};
+    if (!::GetFileSizeEx(m_state->file.get(), &now)) fail(Kind::cannotRead, ::GetLastError());
+    if (static_cast<std::uint64_t>(now.QuadPart) < *m_state->size) {
+        failWith(Kind::changedWhileReading, changedReason);
+    }
+    m_state->checkName();
+}
 
 void InputFile::rewind() {
     if (!m_state->size) fail(Kind::cannotRead, ERROR_SEEK_ON_DEVICE);
