@@ -25,7 +25,9 @@ const std::string awkwardTable = readBytes(testData / "awkward-lines.brs");
 std::string csvOf(const std::vector<std::pair<std::string, fs::path>>& listings) {
     std::vector<results::NamedResults> runs;
     for (const auto& [name, listing] : listings) {
-        runs.push_back({name, results::readTable(table::convertListing(readBytes(listing)).table)});
+        const std::string bytes = readBytes(listing);
+        runs.push_back({name, results::readTable(table::convertListing(bytes).table,
+                                                 results::listingRows(bytes))});
     }
     return results::csvBytes(runs);
 }

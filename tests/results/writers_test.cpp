@@ -421,7 +421,12 @@ TEST(WorkbookTest, NoTemporaryFolder) {
     };
     const Case cases[] = {
         {"a missing folder", folder / "missing", "No such file or directory"},
+#ifdef _WIN32
+        // Windows tells a path through a file from a missing one only as a missing path.
+        {"a path through a regular file", regularFile / "below", "No such file or directory"},
+#else
         {"a path through a regular file", regularFile / "below", "Not a directory"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,7 +438,8 @@ TEST(WorkbookTest, NoTemporaryFolder) {
             // The whole reason, naming the folder asked for.
             const std::string message = error.what();
             EXPECT_TRUE(message.starts_with("Cannot make the workbook: no temporary folder at " +
-                                            c.temporary.string() + " (TMPDIR): "))
+                                            c.temporary.string() + " (" +
+                                            temporaryFolderName + "): "))
                 << message;
             EXPECT_TRUE(message.ends_with(c.reason)) << message;
         }
