@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <memory>
+#include <string>
 
 #include "platform/tapplication.h"
 #include "platform/tbutton.h"
@@ -9,11 +9,8 @@
 #include "platform/tform.h"
 #include "platform/tlabel.h"
 #include "platform/tmemo.h"
-
-class QTimer;
-namespace brisel::resultsview {
-class ResultsWindow;
-}
+#include "platform/tresultswindow.h"
+#include "platform/ttimer.h"
 
 /// Brisel's main window: the listing, table and log areas, the step buttons and their commands.
 class TForm1 : public TForm {
@@ -62,15 +59,18 @@ private:
     /// Reads a listing file into the cleared listing area, empties the table and log areas and
     /// moves on to the build step: what "Load File" does once a file is chosen, and what
     /// dropping a file on the window does.
-    void loadListing(const QString& path);
-    /// Rebuilds the results window from the table area, if the window is shown.
+    void loadListing(const std::string& path);
+    /// Enables the output steps (Copy, Save, Chart and Export) or disables them.
+    void enableOutputs(bool enabled);
+    /// Rebuilds the results window from the table area, if the window is open.
     void followTable();
-    void showResults();
 
-    std::unique_ptr<brisel::resultsview::ResultsWindow> m_results;
-    // The listing file loaded last; empty after a paste. It names the listing in the exports.
-    QString m_listingPath;
-    QTimer* m_followEdits;
+    TResultsWindow* m_results;
+    // The results window follows typing in the table area once the typing pauses.
+    TTimer* m_followEdits;
+    // The listing file loaded last (UTF-8); empty after a paste. It names the listing in the
+    // exports.
+    std::string m_listingPath;
 };
 
 /// The main window, once start-up has created it.

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "listings.h"
@@ -239,6 +240,30 @@ void BM_ConverterBesideWcAndCat(benchmark::State& state, Kind kind) {
     if (rows > 0) state.counters["rows"] = rows;
 }
 
+// brisel-table.exe under Wine beside this build's brisel-table, run by turns on the same listing,
+// when the environment names it: BRISEL_WINDOWS_TABLE, run by BRISEL_WINE. Wine's start-up is
+// part of each run, as it is of a user's. The peak memory is that of the Wine process.
+void BM_WindowsConverterBesideLinux(benchmark::State& state, Kind kind) {
+    const std::string file = listingFile(kind).string();
+    const std::string wine = std::getenv("BRISEL_WINE");
+    const std::string windowsTable = std::getenv("BRISEL_WINDOWS_TABLE");
+    run({"cat", file});
+    double windowsSeconds = 1e9, linuxSeconds = 1e9, peak = 0;
+    for (auto _ : state) {
+        const Run windows = run({wine, windowsTable, file});
+        windowsSeconds = std::min(windowsSeconds, windows.seconds);
+        peak = std::max(peak, windows.peakMegabytes);
+        linuxSeconds = std::min(linuxSeconds, run({BRISEL_TABLE_PATH, file}).seconds);
+    }
+    const double megabytes = static_cast<double>(fs::file_size(file)) / 1e6;
+    state.counters["windows_ms"] = windowsSeconds * 1e3;
+    state.counters["linux_ms"] = linuxSeconds * 1e3;
+    state.counters["windows_per_linux"] = windowsSeconds / linuxSeconds;
+    state.counters["windows_MB_per_s"] = megabytes / windowsSeconds;
+    state.counters["peak_MiB"] = peak;
+    state.counters["MB"] = megabytes;
+}
+
 BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Realistic, Kind::realistic)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
@@ -257,6 +282,18 @@ BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Pathological, Kind::pathological)
 int main(int argc, char** argv) {
     Starter::fork();
     benchmark::Initialize(&argc, argv);
+    if (std::getenv("BRISEL_WINDOWS_TABLE") != nullptr && std::getenv("BRISEL_WINE") != nullptr) {
+        const std::pair<const char*, Kind> kinds[] = {{"Realistic", Kind::realistic},
+                                                      {"Dense", Kind::dense},
+                                                      {"Pathological", Kind::pathological}};
+        for (const auto& [name, kind] : kinds) {
+            benchmark::RegisterBenchmark(
+                (std::string("BM_WindowsConverterBesideLinux/") + name).c_str(),
+                BM_WindowsConverterBesideLinux, kind)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+        }
+    }
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

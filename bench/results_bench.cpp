@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The typed results and their exports for a study of 1,000 listings, one analysis run each:
-// reading the 1,000 tables, and writing the combined workbook and CSV.
+// reading the 1,000 tables, and writing the combined workbook and CSV. Also what the results
+// window spends on each rebuild for a 100 MB listing: the scan that tells each row's model and
+// M(t+1).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "listings.h"
 #include "results/writers.h"
 #include "table/convert.h"
+#include "table/scan.h"
 
 namespace {
 
@@ -89,7 +92,25 @@ void BM_CombinedCsv(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 
+// The listing's own scan with each row's facts, beside the same scan without them.
+void BM_ListingRows(benchmark::State& state) {
+    static const std::string listing = brisel::bench::realisticListing(100'000'000);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            rows = brisel::results::listingRows(listing).size();
+        } else {
+            brisel::table::TextLineList table, log;
+            brisel::table::scan(listing, table, log);
+            benchmark::DoNotOptimize(table.text().data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * listing.size()));
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 BENCHMARK(BM_ReadTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CombinedWorkbook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CombinedCsv)->Unit(benchmark::kMillisecond);
 

@@ -25,6 +25,7 @@
 
 #include "briselmain.h"
 #include "listings.h"
+#include "platform/qt/qt_widgets.h"
 #include "table/convert.h"
 
 namespace {
@@ -161,12 +162,12 @@ void BM_Window(benchmark::State& state, std::size_t megabytes) {
         // A key typed in the middle of the listing, where the text has to make room first.
         TMemo* area = Form1->M_CapOut;
         area->setFocus();
-        area->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
-                            static_cast<unsigned long>(area->size() / 2));
+        qtWidgets::of(area)->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                                           static_cast<unsigned long>(area->size() / 2));
         settle();
         start = Clock::now();
-        QTest::keyClick(area, Qt::Key_X);
-        area->repaint();
+        QTest::keyClick(qtWidgets::of(area), Qt::Key_X);
+        qtWidgets::of(area)->repaint();
         key = secondsBetween(start, Clock::now());
         state.SetIterationTime(load + create + save);
     }
@@ -255,10 +256,10 @@ int main(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication application;
     application.initialize();
-    application.setTitle(QStringLiteral("Brisel"));
+    application.setTitle("Brisel");
     application.createForm(Form1);
     Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1)) return 1;
+    if (!QTest::qWaitForWindowExposed(qtWidgets::of(Form1))) return 1;
     settle();
     showSeconds = secondsBetween(started, Clock::now());
     showPeakMegabytes = peakMegabytes();

@@ -28,7 +28,7 @@ void createOutputFolder(const fs::path& folder) {
 
 std::string listingName(std::string_view listing, bool isFile) {
     if (listing == standardStreamName || !isFile) return std::string(standardStreamName);
-    return fs::path(listing).stem().string();
+    return io::pathOf(listing).stem().string();
 }
 
 void writeNumbers(Format format, const std::vector<results::NamedResults>& runs,

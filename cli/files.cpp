@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace brisel::cli {
 namespace {
 
@@ -48,13 +43,6 @@ void writeStandardOutput(std::string_view bytes) {
     TableOutput output;
     output.write(bytes);
     output.finish();
-}
-
-void useBinaryStandardStreams() {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
 }
 
 }  // namespace brisel::cli

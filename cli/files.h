@@ -43,8 +43,4 @@ private:
 /// e.g. on a full disk.
 void writeStandardOutput(std::string_view bytes);
 
-/// Puts standard input and standard output in binary mode where the platform translates line
-/// ends; nothing elsewhere.
-void useBinaryStandardStreams();
-
 }  // namespace brisel::cli

@@ -12,6 +12,8 @@
 
 #include "exports.h"
 #include "files.h"
+#include "io/command_line.h"
+#include "io/files.h"
 #include "listing_input.h"
 #include "options.h"
 #include "table_stream.h"
@@ -55,7 +57,7 @@ public:
         try {
             auto input = listing == brisel::cli::standardStreamName
                              ? brisel::cli::ListingInput::ofStandardInput()
-                             : brisel::cli::ListingInput::ofFile(listing);
+                             : brisel::cli::ListingInput::ofFile(brisel::io::pathOf(listing));
             if (m_options.format == Format::tsv) {
                 brisel::cli::TableOutput output = openOutput(listing);
                 convertListing(input, output, log);
@@ -68,8 +70,8 @@ public:
                                          [&rows](const brisel::table::RowFacts& facts) {
                                              rows.push_back(brisel::results::listingRowOf(facts));
                                          });
-                m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(),
-                              rows, outputPathFor(listing));
+                m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(), rows,
+                              outputPathFor(listing));
             }
             return true;
         } catch (const brisel::cli::FileError& error) {
@@ -116,7 +118,7 @@ private:
     // DIR/NAME.brs (.xlsx, .csv); two listings of the same NAME would overwrite each other's
     // output, so the second one is refused.
     fs::path outputFileFor(const std::string& listing) {
-        fs::path output = *m_options.outputDir / fs::path(listing).stem();
+        fs::path output = *m_options.outputDir / brisel::io::pathOf(listing).stem();
         output += brisel::cli::extensionOf(m_options.format);
         const auto [earlier, isNew] = m_writtenFor.emplace(output.lexically_normal(), listing);
         if (!isNew) {
@@ -144,10 +146,10 @@ int printText(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    brisel::cli::useBinaryStandardStreams();
+    brisel::io::setUpStandardStreams();
     Options options;
     try {
-        options = brisel::cli::parseArguments(argc, argv);
+        options = brisel::cli::parseArguments(brisel::io::commandLineArguments(argc, argv));
     } catch (const brisel::cli::UsageError& error) {
         printError(error.what());
         std::fprintf(stderr, "Try '%s --help' for more information.\n", programName.data());

@@ -2,6 +2,10 @@
 #include "options.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "io/command_line.h"
+#include "io/files.h"
 
 namespace fs = std::filesystem;
 
@@ -10,12 +14,12 @@ namespace {
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
 std::optional<std::string> optionValue(std::string_view arg, std::string_view shortName,
-                                       std::string_view longName, int& index, int argc,
-                                       char** argv) {
+                                       std::string_view longName, std::size_t& index,
+                                       const std::vector<std::string>& arguments) {
     std::string value;
     if (arg == shortName || arg == longName) {
-        if (index + 1 >= argc) throw UsageError(std::string(arg) + " needs a value");
-        value = argv[++index];
+        if (index + 1 >= arguments.size()) throw UsageError(std::string(arg) + " needs a value");
+        value = arguments[++index];
     } else if (arg.size() > longName.size() && arg.starts_with(longName) &&
                arg[longName.size()] == '=') {
         value = arg.substr(longName.size() + 1);
@@ -73,14 +77,16 @@ void checkCombination(const Options& options) {
 
 }  // namespace
 
-Options parseArguments(int argc, char** argv) {
+Options parseArguments(const std::vector<std::string>& arguments) {
     Options options;
     std::optional<Format> chosenFormat;
     bool onlyListings = false;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view arg = argv[index];
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string_view arg = arguments[index];
         if (onlyListings || arg == standardStreamName || !arg.starts_with('-')) {
-            options.listings.emplace_back(arg);
+            for (auto& listing : io::filesMatching(arguments[index])) {
+                options.listings.push_back(std::move(listing));
+            }
         } else if (arg == "--") {
             onlyListings = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -91,13 +97,13 @@ Options parseArguments(int argc, char** argv) {
             options.printLog = true;
         } else if (arg == "--combine") {
             options.combine = true;
-        } else if (auto file = optionValue(arg, "-o", "--output", index, argc, argv)) {
+        } else if (auto file = optionValue(arg, "-o", "--output", index, arguments)) {
             if (options.outputFile) throw UsageError("-o given more than once");
-            options.outputFile = *file;
-        } else if (auto dir = optionValue(arg, "--out-dir", "--out-dir", index, argc, argv)) {
+            options.outputFile = io::pathOf(*file);
+        } else if (auto dir = optionValue(arg, "--out-dir", "--out-dir", index, arguments)) {
             if (options.outputDir) throw UsageError("--out-dir given more than once");
-            options.outputDir = *dir;
-        } else if (auto format = optionValue(arg, "--format", "--format", index, argc, argv)) {
+            options.outputDir = io::pathOf(*dir);
+        } else if (auto format = optionValue(arg, "--format", "--format", index, arguments)) {
             if (chosenFormat) throw UsageError("--format given more than once");
             chosenFormat = formatNamed(*format);
         } else {

@@ -41,9 +41,11 @@ struct Options {
     bool toStandardOutput() const { return !outputFile || *outputFile == standardStreamName; }
 };
 
-/// Reads and checks the command line. Throws UsageError for a command line that cannot be
-/// carried out; with --help or --version the rest is not checked.
-Options parseArguments(int argc, char** argv);
+/// Reads and checks the command line (the arguments after the program's name, in UTF-8). A
+/// listing holding `*` or `?` stands for the files that match it where the shell leaves that to
+/// the program (Windows). Throws UsageError for a command line that cannot be carried out; with
+/// --help or --version the rest is not checked.
+Options parseArguments(const std::vector<std::string>& arguments);
 
 /// The format that a file name asks for by its extension: ".xlsx" and ".csv", in any case,
 /// name theirs; anything else, no extension included, is the table.

@@ -9,4 +9,8 @@ namespace brisel::io {
 FileError::FileError(Kind kind, std::string reason)
     : std::runtime_error(reason), m_kind(kind), m_reason(std::move(reason)) {}
 
+std::filesystem::path pathOf(std::string_view utf8Name) {
+    return std::u8string_view(reinterpret_cast<const char8_t*>(utf8Name.data()), utf8Name.size());
+}
+
 }  // namespace brisel::io

@@ -116,4 +116,9 @@ private:
 /// Writes `bytes` as the whole new content of `path`, safely as OutputFile does.
 void saveFile(const std::filesystem::path& path, std::string_view bytes, Waiting waiting);
 
+/// The path that a name in UTF-8 stands for, on every system: on Windows a path made from a plain
+/// std::string would read it in the ANSI code page, which cannot hold every name ("湖.txt").
+/// `path.string()` gives the name back in UTF-8.
+std::filesystem::path pathOf(std::string_view utf8Name);
+
 }  // namespace brisel::io

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "command_line.h"
 #include "files.h"
+#include "output_route.h"
 
 namespace fs = std::filesystem;
 
@@ -382,22 +384,6 @@ void InputFile::rewind() {
 // ------------------------------------------------------------------------------------------
 // Writing
 
-namespace {
-
-enum class Route {
-    /// The bytes go straight to the open file: standard output, a device, a pipe, a name of an
-    /// already open file.
-    direct,
-    /// The bytes go to a temporary file beside the target, which takes the target's owner,
-    /// group and mode and is renamed over it at the end.
-    replace,
-    /// The target is rewritten at the end, its new size reserved first; until then a streamed
-    /// output is kept in an unnamed copy.
-    inPlace,
-};
-
-}  // namespace
-
 struct OutputFile::State {
     Route route = Route::direct;
     Descriptor target;  // the target, open for writing; none for a new file
@@ -417,20 +403,19 @@ struct OutputFile::State {
 
     void open(const fs::path& path, Waiting waiting, bool keepsCopy);
     void write(std::string_view bytes);
-    void finish();
-    /// Writes `bytes` as the whole output and finishes; in place straight from memory.
-    void finishWith(std::string_view bytes);
+    // The steps at the end of each route (output_route.h).
+    void finishDirect();
+    void finishReplacement();
+    void finishInPlace();
+    void putInPlace(std::string_view bytes);
 
 private:
     void openTarget(const fs::path& path, int flags, Waiting waiting);
     bool prepareReplacement(const fs::path& name, const struct stat& old);
     void dropTemporary();
-    void finishDirect();
-    void finishReplacement();
     void reserveInPlace(std::uint64_t newSize);
     void writeInPlaceAt(std::string_view bytes, std::uint64_t offset);
     void endInPlace(std::uint64_t newSize);
-    void putInPlace(std::string_view bytes);
     void copyInPlace(int copy, std::uint64_t newSize);
 };
 
@@ -534,30 +519,9 @@ void OutputFile::State::write(std::string_view bytes) {
     }
 }
 
-void OutputFile::State::finish() {
-    switch (route) {
-        case Route::direct:
-            finishDirect();
-            break;
-        case Route::replace:
-            finishReplacement();
-            break;
-        case Route::inPlace:
-            copyInPlace(side.get(), size);
-            side.reset();
-            break;
-    }
-    finished = true;
-}
-
-void OutputFile::State::finishWith(std::string_view bytes) {
-    if (route == Route::inPlace && !side.valid()) {
-        putInPlace(bytes);
-        finished = true;
-        return;
-    }
-    write(bytes);
-    finish();
+void OutputFile::State::finishInPlace() {
+    copyInPlace(side.get(), size);
+    side.reset();
 }
 
 void OutputFile::State::finishDirect() {
@@ -663,32 +627,29 @@ OutputFile OutputFile::standardOutput() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    State& state = *m_state;
-    if (!state.brokenReason.empty()) throw FileError(Kind::cannotWrite, state.brokenReason);
-    try {
-        state.write(bytes);
-    } catch (const FileError& error) {
-        state.brokenReason = error.reason();
-        throw;
-    }
+    stepOrBreak(*m_state, [&] { m_state->write(bytes); });
 }
 
 void OutputFile::finish() {
-    State& state = *m_state;
-    if (state.finished) return;
-    if (!state.brokenReason.empty()) throw FileError(Kind::cannotWrite, state.brokenReason);
-    try {
-        state.finish();
-    } catch (const FileError& error) {
-        state.brokenReason = error.reason();
-        throw;
-    }
+    if (m_state->finished) return;
+    stepOrBreak(*m_state, [&] { finishAlongRoute(*m_state); });
 }
 
 void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     OutputFile::State state;
     state.open(path, waiting, false);
-    state.finishWith(bytes);
+    finishWholeAlongRoute(state, bytes);
 }
+
+// ------------------------------------------------------------------------------------------
+// The command line
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::vector<std::string> filesMatching(const std::string& argument) { return {argument}; }
+
+void setUpStandardStreams() {}
 
 }  // namespace brisel::io

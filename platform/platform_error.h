@@ -1,26 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <exception>
+#include <stdexcept>
+#include <string>
 
 /// The one error class of the platform layer: a failed file, clipboard or text-area operation.
-/// Its message is the text that the user is shown.
-class PlatformError : public std::exception {
+/// Its message, UTF-8, is the text that the user is shown.
+class PlatformError : public std::runtime_error {
 public:
-    explicit PlatformError(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit PlatformError(const std::string& message) : std::runtime_error(message) {}
 
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    std::string message() const { return what(); }
 };
 
 /// The error of a text that a text area cannot take.
-inline PlatformError memoCapacityError() {
-    return PlatformError(QStringLiteral("Text exceeds memo capacity"));
-}
+inline PlatformError memoCapacityError() { return PlatformError("Text exceeds memo capacity"); }

@@ -1,34 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QPushButton>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "tcontrol.h"
 
 class TForm;
 
 /// A push button whose click runs a handler through the application's error display. With the
-/// focus on it, Enter clicks it as Space does.
-class TButton : public QPushButton {
+/// focus on it, Enter clicks it as Space does; a key held down clicks once.
+class TButton : public TControl {
 public:
     using ClickHandler = std::function<void(TObject* sender)>;
 
-    TButton(TForm* owner, const QString& name);
+    TButton(TForm* owner, std::string_view name);
+    ~TButton() override;
 
-    /// Places the button, in design pixels.
-    void setBounds(int left, int top, int width, int height);
+    void setCaption(std::string_view caption);
     /// The handler that a click runs; the button itself is passed as the sender.
     void setOnClick(ClickHandler handler) { m_onClick = std::move(handler); }
     /// Colours the caption; a disabled button still shows the platform's grey.
-    void setCaptionColor(const QColor& color);
-    void setHint(const QString& hint) { setToolTip(hint); }
+    void setCaptionColor(TColor color);
+    /// Clicks the button as the user does: runs the handler, errors shown once; nothing
+    /// while the button is disabled.
+    void click();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    struct Impl;
 
 private:
-    void runClickHandler();
-
     ClickHandler m_onClick;
+    std::unique_ptr<Impl> m_impl;
 };

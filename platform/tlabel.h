@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLabel>
+#include <memory>
+#include <string_view>
+
+#include "tcontrol.h"
 
 class TForm;
 
 /// A static caption that sizes itself to its text and never takes the focus.
-class TLabel : public QLabel {
+class TLabel : public TControl {
 public:
-    TLabel(TForm* owner, const QString& name);
+    TLabel(TForm* owner, std::string_view name);
+    ~TLabel() override;
 
     /// Places the label's top-left corner, in design pixels; its size follows the caption.
     void setPosition(int left, int top);
-    void setCaption(const QString& caption);
+    void setCaption(std::string_view caption);
     /// Colours the caption, whatever colour the desktop's theme gives text.
-    void setCaptionColor(const QColor& color);
+    void setCaptionColor(TColor color);
 
-protected:
-    void changeEvent(QEvent* event) override;
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
 };

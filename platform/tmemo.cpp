@@ -1,36 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The text area's Scintilla logic, the same on every backend: it reaches the editor through
+// Scintilla's direct-call function only.
 #include "tmemo.h"
 
-#include <QAccessibleWidget>
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
-#include <QMimeData>
 #include <algorithm>
 #include <new>
 
 #include "platform_error.h"
+#include "scintilla_messages.h"
 #include "tapplication.h"
-#include "tcontrol.h"
-#include "tform.h"
-#include "windows1252.h"
 
 namespace {
-
-// The area's own copies carry the bytes under this type too, so that pasting them back into
-// an area gives the very same bytes, whatever another program makes of "text/plain".
-const QString bytesMimeType = QStringLiteral("application/x-brisel-bytes");
-const QString plainTextMimeType = QStringLiteral("text/plain");
-const QString utf8TextMimeType = QStringLiteral("text/plain;charset=utf-8");
-
-// While no assistive technology is active, an area answers accessibility queries with Qt's plain
-// widget interface: QScintilla's own one counts every character before the caret each time the
-// caret moves or the view scrolls, which grows with the text.
-QAccessibleInterface* plainUnlessActive(const QString& /*className*/, QObject* object) {
-    if (QAccessible::isActive()) return nullptr;
-    auto* memo = dynamic_cast<TMemo*>(object);
-    return memo ? new QAccessibleWidget(memo, QAccessible::EditableText) : nullptr;
-}
 
 // Room that a replaced text keeps free after it, so that the first keys typed into a large text
 // do not make the area copy it all into a larger buffer.
@@ -38,61 +18,38 @@ std::size_t roomAfter(std::size_t size) { return 4096 + size / 64; }
 
 }  // namespace
 
-TMemo::TMemo(TForm* owner, const QString& name) : QsciScintilla(owner) {
-    setObjectName(name);
+std::intptr_t TMemo::send(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam) const {
+    return m_function(m_view, message, wParam, lParam);
+}
+
+void TMemo::attach(DirectFunction function, std::intptr_t view) {
+    m_function = function;
+    m_view = view;
     useNewDocument();
-    // QScintilla's factory is installed by the first area; the one installed last is asked
-    // first.
-    static const bool factoryInstalled = (QAccessible::installFactory(plainUnlessActive), true);
-    (void)factoryInstalled;
-    reportTextChanges(QAccessible::isActive());
-    QAccessible::installActivationObserver(this);
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char*, int length, int, int, int, int, int, int) {
-                if (type & SC_MOD_INSERTCHECK) refuseInsertionPastCapacity(length);
-            });
-    setUtf8(false);
-    setEolMode(EolWindows);
-    setEolVisibility(false);
-    SendScintilla(SCI_SETPASTECONVERTENDINGS, 0UL);
-    for (int margin = 0; margin < 5; ++margin) setMarginWidth(margin, 0);
-    setWrapMode(WrapNone);
-    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
-    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setFocusPolicy(Qt::StrongFocus);
-    SendScintilla(SCI_HIDESELECTION, 1UL);
-    setFrameShape(QFrame::StyledPanel);
-    setFrameShadow(QFrame::Sunken);
-    setTextFont(QStringLiteral("Courier New"), 9, systemColor::windowText());
-    setBackground(systemColor::window());
+    reportTextChanges(m_reportAllChanges);
+    send(sci::SETVIEWEOL, 0);
+    send(sci::SETPASTECONVERTENDINGS, 0);
+    for (std::uintptr_t margin = 0; margin < 5; ++margin) send(sci::SETMARGINWIDTHN, margin, 0);
+    send(sci::SETWRAPMODE, sci::WRAP_NONE);
+    send(sci::SETSCROLLWIDTH, 1);
+    send(sci::SETSCROLLWIDTHTRACKING, 1);
+    send(sci::HIDESELECTION, 1);
 }
 
-TMemo::~TMemo() { QAccessible::removeActivationObserver(this); }
-
-void TMemo::accessibilityActiveChanged(bool active) {
-    reportTextChanges(active);
-    // The interface made for the other state goes; the next query makes the right one.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-// QScintilla tells an assistive technology of each insertion and deletion with the number of
-// characters before it, counted one by one: a key typed at the end of a large text would cost
-// time in proportion to the text. Without one, nobody listens, so the area reports no change;
-// only the check of an insertion before it is made, which costs nothing of the kind.
+// An assistive technology is told of each insertion and deletion with the number of characters
+// before it, counted one by one: a key typed at the end of a large text would cost time in
+// proportion to the text. Without one, nobody listens, so the area reports no change; only the
+// check of an insertion before it is made, which costs nothing of the kind.
 void TMemo::reportTextChanges(bool report) {
-    SendScintilla(SCI_SETMODEVENTMASK,
-                  static_cast<unsigned long>(report ? SC_MODEVENTMASKALL : SC_MOD_INSERTCHECK));
+    send(sci::SETMODEVENTMASK, report ? sci::MODEVENTMASKALL : sci::MOD_INSERTCHECK);
 }
 
-void TMemo::refuseInsertionPastCapacity(int length) {
+void TMemo::refuseInsertionPastCapacity(std::intptr_t length) {
     if (m_programInsert || length <= 0) return;
     if (size() + static_cast<std::size_t>(length) <= capacity) return;
-    SendScintilla(SCI_CHANGEINSERTION, 0UL, "");
+    send(sci::CHANGEINSERTION, 0, reinterpret_cast<std::intptr_t>(""));
     m_insertionRefused = true;
-    QApplication::beep();
+    beep();
 }
 
 void TMemo::editWhole(const std::function<void()>& edit) {
@@ -101,84 +58,82 @@ void TMemo::editWhole(const std::function<void()>& edit) {
     edit();
     // An edit of several steps (a line duplicated, a selection typed over) is one undo step of
     // the editor's; a refused edit of one step changed nothing.
-    if (m_insertionRefused && size() != before) SendScintilla(SCI_UNDO);
+    if (m_insertionRefused && size() != before) send(sci::UNDO);
     m_insertionRefused = false;
 }
 
-void TMemo::setBounds(int left, int top, int width, int height) {
-    setGeometry(fromDesign(left), fromDesign(top), fromDesign(width), fromDesign(height));
-}
-
-void TMemo::setTextFont(const QString& face, qreal pointSize, const QColor& color) {
-    setFont(designFont(face, pointSize));
-    setColor(color);
-}
-
-void TMemo::setBackground(const QColor& color) { setPaper(color); }
-
-void TMemo::setWordWrap(bool wrap) {
-    setWrapMode(wrap ? WrapWord : WrapNone);
-    const auto policy = wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
-    setVerticalScrollBarPolicy(policy);
-    setHorizontalScrollBarPolicy(policy);
-    SendScintilla(SCI_SETHSCROLLBAR, wrap ? 0UL : 1UL);
-    SendScintilla(SCI_SETVSCROLLBAR, wrap ? 0UL : 1UL);
+void TMemo::savePointLeft() {
+    if (m_onModified) runShowingErrors(m_onModified);
 }
 
 void TMemo::setExtraLineSpacing(int pixels) {
-    SendScintilla(SCI_SETEXTRAASCENT, static_cast<long>(pixels));
+    // Scintilla takes the pixels as its first parameter.
+    send(sci::SETEXTRAASCENT, static_cast<std::uintptr_t>(pixels));
 }
 
+void TMemo::setReadOnly(bool readOnly) { send(sci::SETREADONLY, readOnly ? 1 : 0); }
+
+bool TMemo::readOnly() const { return send(sci::GETREADONLY) != 0; }
+
 void TMemo::clear() { replaceBytes({}); }
+
+void TMemo::selectAll() { send(sci::SELECTALL); }
+
+bool TMemo::modified() const { return send(sci::GETMODIFY) != 0; }
+
+void TMemo::setModified(bool modified) {
+    if (!modified) send(sci::SETSAVEPOINT);
+}
 
 void TMemo::useNewDocument() {
     // A document without a style byte per character: the areas show one style, and a large
     // text takes half the memory.
-    const long document =
-        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
-    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    const std::intptr_t document = send(sci::CREATEDOCUMENT, 0, sci::DOCUMENTOPTION_STYLES_NONE);
+    send(sci::SETDOCPOINTER, 0, document);
+    send(sci::RELEASEDOCUMENT, 0, document);
+    // Code page and line ends belong to the document: one byte a character, Enter types CR LF.
+    send(sci::SETCODEPAGE, 0);
+    send(sci::SETEOLMODE, sci::EOL_CRLF);
 }
 
-void TMemo::growText(const std::function<void()>& send) {
+void TMemo::growText(const std::function<void()>& sendText) {
     bool failed = false;
     try {
-        send();
+        sendText();
         // The editor may catch the failure itself and only note it in its status.
-        const long status = SendScintilla(SCI_GETSTATUS);
-        failed = status > SC_STATUS_OK && status < SC_STATUS_WARN_START;
+        const std::intptr_t status = send(sci::GETSTATUS);
+        failed = status > sci::STATUS_OK && status < sci::STATUS_WARN_START;
     } catch (const std::bad_alloc&) {
         failed = true;
     }
     if (!failed) return;
-    SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
-    const bool readOnly = isReadOnly();
+    send(sci::SETSTATUS, sci::STATUS_OK);
+    const bool wasReadOnly = readOnly();
     useNewDocument();
-    setReadOnly(readOnly);
+    setReadOnly(wasReadOnly);
     throw std::bad_alloc();
 }
 
 std::string_view TMemo::bytes() const {
     const std::size_t length = size();
     if (length == 0) return {};
-    const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    return {text, length};
+    return {reinterpret_cast<const char*>(send(sci::GETCHARACTERPOINTER)), length};
 }
 
 std::string_view TMemo::bytes(std::size_t position, std::size_t length) const {
     if (length == 0) return {};
     // Only a range that spans the gap of the area's buffer makes it move the gap.
-    const long text = SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position),
-                                    static_cast<long>(length));
+    const std::intptr_t text =
+        send(sci::GETRANGEPOINTER, position, static_cast<std::intptr_t>(length));
     return {reinterpret_cast<const char*>(text), length};
 }
 
-std::size_t TMemo::size() const { return static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH)); }
+std::size_t TMemo::size() const { return static_cast<std::size_t>(send(sci::GETLENGTH)); }
 
 char TMemo::lastByte() const {
     const std::size_t length = size();
     if (length == 0) return '\0';
-    return static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(length - 1)));
+    return static_cast<char>(send(sci::GETCHARAT, length - 1));
 }
 
 void TMemo::replaceBytes(std::string_view text) {
@@ -189,34 +144,33 @@ void TMemo::replaceBytes(std::string_view text) {
 void TMemo::appendBytes(std::string_view text) {
     if (text.empty()) return;
     if (text.size() > capacity - std::min(size(), capacity)) throw memoCapacityError();
-    const bool readOnly = isReadOnly();
-    if (readOnly) setReadOnly(false);
+    const bool wasReadOnly = readOnly();
+    if (wasReadOnly) setReadOnly(false);
     m_programInsert = true;
     try {
-        growText([&] { SendScintilla(SCI_APPENDTEXT, uintptr_t{text.size()}, text.data()); });
+        growText([&] {
+            send(sci::APPENDTEXT, text.size(), reinterpret_cast<std::intptr_t>(text.data()));
+        });
     } catch (...) {
         m_programInsert = false;
-        if (readOnly) setReadOnly(true);
+        if (wasReadOnly) setReadOnly(true);
         throw;
     }
     m_programInsert = false;
-    if (readOnly) setReadOnly(true);
+    if (wasReadOnly) setReadOnly(true);
 }
 
 TMemo::Replacement::Replacement(TMemo& memo, std::size_t size)
-    : m_memo(memo), m_readOnly(memo.isReadOnly()) {
+    : m_memo(memo), m_readOnly(memo.readOnly()) {
     if (m_readOnly) m_memo.setReadOnly(false);
     m_memo.m_programInsert = true;
     // An assistive technology is told of the new text when it asks, not piece by piece.
     m_memo.reportTextChanges(false);
-    m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    m_memo.SendScintilla(SCI_CLEARALL);
+    m_memo.send(sci::SETUNDOCOLLECTION, 0);
+    m_memo.send(sci::CLEARALL);
     if (size > 0) {
         try {
-            m_memo.growText([&] {
-                m_memo.SendScintilla(SCI_ALLOCATE,
-                                     static_cast<unsigned long>(size + roomAfter(size)));
-            });
+            m_memo.growText([&] { m_memo.send(sci::ALLOCATE, size + roomAfter(size)); });
         } catch (...) {
             // No destructor runs for an object that was never made.
             finish();
@@ -228,117 +182,43 @@ TMemo::Replacement::Replacement(TMemo& memo, std::size_t size)
 TMemo::Replacement::~Replacement() { finish(); }
 
 void TMemo::Replacement::finish() {
-    m_memo.SendScintilla(SCI_EMPTYUNDOBUFFER);
-    m_memo.SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-    m_memo.reportTextChanges(QAccessible::isActive());
+    m_memo.send(sci::EMPTYUNDOBUFFER);
+    m_memo.send(sci::SETUNDOCOLLECTION, 1);
+    m_memo.reportTextChanges(m_memo.m_reportAllChanges);
     m_memo.m_programInsert = false;
     if (m_readOnly) m_memo.setReadOnly(true);
 }
 
 void TMemo::Replacement::append(std::string_view piece) {
-    if (!piece.empty()) {
-        m_memo.growText(
-            [&] { m_memo.SendScintilla(SCI_APPENDTEXT, uintptr_t{piece.size()}, piece.data()); });
-    }
+    if (piece.empty()) return;
+    m_memo.growText([&] {
+        m_memo.send(sci::APPENDTEXT, piece.size(), reinterpret_cast<std::intptr_t>(piece.data()));
+    });
+}
+
+void TMemo::copyToClipboard() {
+    const auto start = static_cast<std::size_t>(send(sci::GETSELECTIONSTART));
+    const auto end = static_cast<std::size_t>(send(sci::GETSELECTIONEND));
+    // As the editor's own copy, an empty selection leaves the clipboard as it was.
+    if (end > start) setClipboardBytes(bytes(start, end - start));
 }
 
 void TMemo::pasteFromClipboard() {
-    if (isReadOnly()) return;
-    const QMimeData* source = QApplication::clipboard()->mimeData();
-    if (!source || !canInsertFromMimeData(source)) return;
-    bool rectangular = false;
-    const QByteArray text = fromMimeData(source, rectangular);
-    const auto selected = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND) -
-                                                   SendScintilla(SCI_GETSELECTIONSTART));
+    if (readOnly()) return;
+    const std::optional<std::string> text = clipboardBytes();
+    if (!text) return;
+    const auto selected =
+        static_cast<std::size_t>(send(sci::GETSELECTIONEND) - send(sci::GETSELECTIONSTART));
     const std::size_t kept = size() - selected;
-    if (static_cast<std::size_t>(text.size()) > capacity - std::min(kept, capacity))
-        throw memoCapacityError();
-    SendScintilla(SCI_BEGINUNDOACTION);
+    if (text->size() > capacity - std::min(kept, capacity)) throw memoCapacityError();
+    send(sci::BEGINUNDOACTION);
     // Empty the selection first; inserting by length lets any byte through.
-    SendScintilla(SCI_REPLACESEL, "");
-    if (!text.isEmpty()) SendScintilla(SCI_ADDTEXT, uintptr_t(text.size()), text.constData());
-    SendScintilla(SCI_ENDUNDOACTION);
+    send(sci::REPLACESEL, 0, reinterpret_cast<std::intptr_t>(""));
+    if (!text->empty())
+        send(sci::ADDTEXT, text->size(), reinterpret_cast<std::intptr_t>(text->data()));
+    send(sci::ENDUNDOACTION);
 }
-
-void TMemo::paste() { pasteShowingErrors(); }
 
 void TMemo::pasteShowingErrors() {
-    if (Application) {
-        Application->dispatch([this] { pasteFromClipboard(); });
-        return;
-    }
-    try {
-        pasteFromClipboard();
-    } catch (const std::exception&) {
-        // No error may cross the event loop; without an application there is no box to show.
-        QApplication::beep();
-    }
-}
-
-bool TMemo::focusNextPrevChild(bool next) {
-    // The editor keeps Tab for itself; here Tab moves on as in every other control.
-    return QWidget::focusNextPrevChild(next);
-}
-
-void TMemo::focusInEvent(QFocusEvent* event) {
-    SendScintilla(SCI_HIDESELECTION, 0UL);
-    QsciScintilla::focusInEvent(event);
-}
-
-void TMemo::focusOutEvent(QFocusEvent* event) {
-    SendScintilla(SCI_HIDESELECTION, 1UL);
-    QsciScintilla::focusOutEvent(event);
-}
-
-void TMemo::keyPressEvent(QKeyEvent* event) {
-    const bool shiftInsert =
-        event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier;
-    if (event->matches(QKeySequence::Paste) || shiftInsert) {
-        pasteShowingErrors();
-        event->accept();
-        return;
-    }
-    const bool plainTab = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (plainTab) {
-        focusNextPrevChild(event->key() == Qt::Key_Tab &&
-                           !(event->modifiers() & Qt::ShiftModifier));
-        event->accept();
-        return;
-    }
-    editWhole([&] { QsciScintilla::keyPressEvent(event); });
-}
-
-void TMemo::mousePressEvent(QMouseEvent* event) {
-    editWhole([&] { QsciScintilla::mousePressEvent(event); });
-}
-
-void TMemo::dropEvent(QDropEvent* event) {
-    editWhole([&] { QsciScintilla::dropEvent(event); });
-}
-
-void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-    editWhole([&] { QsciScintilla::inputMethodEvent(event); });
-}
-
-bool TMemo::canInsertFromMimeData(const QMimeData* source) const {
-    return source->hasFormat(bytesMimeType) || source->hasText();
-}
-
-QByteArray TMemo::fromMimeData(const QMimeData* source, bool& rectangular) const {
-    rectangular = false;
-    if (source->hasFormat(bytesMimeType)) return source->data(bytesMimeType);
-    return windows1252::encode(source->text());
-}
-
-QMimeData* TMemo::toMimeData(const QByteArray& text, bool /*rectangular*/) const {
-    auto* data = new QMimeData;
-    // Other programs take the text as Unicode in every plain-text form; the forms share one
-    // buffer. The platform makes its own forms (UTF8_STRING, CF_UNICODETEXT) from it.
-    const QByteArray utf8 =
-        windows1252::decode(std::string_view(text.constData(), std::size_t(text.size()))).toUtf8();
-    data->setData(plainTextMimeType, utf8);
-    data->setData(utf8TextMimeType, utf8);
-    data->setData(bytesMimeType, text);
-    return data;
+    runShowingErrors([this] { pasteFromClipboard(); });
 }

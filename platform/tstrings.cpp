@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tstrings.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "io/files.h"
 #include "platform_error.h"
+#include "scintilla_messages.h"
 #include "table/line_ends.h"
 #include "table/line_list.h"
 #include "tmemo.h"
@@ -18,24 +18,16 @@ namespace {
 
 using brisel::io::FileError;
 
-QString cannotOpen(const QString& fileName) {
-    return QStringLiteral("Cannot open file %1").arg(fileName);
-}
+std::string cannotOpen(const std::string& fileName) { return "Cannot open file " + fileName; }
 
-QString cannotCreate(const QString& fileName) {
-    return QStringLiteral("Cannot create file %1").arg(fileName);
-}
+std::string cannotCreate(const std::string& fileName) { return "Cannot create file " + fileName; }
 
-const QString writeError = QStringLiteral("Stream write error");
-const QString readError = QStringLiteral("Stream read error");
-const QString tooLarge = QStringLiteral("Text exceeds memo capacity");
+const char* const writeError = "Stream write error";
+const char* const readError = "Stream read error";
 
-std::filesystem::path pathOf(const QString& fileName) {
-#ifdef _WIN32
-    return std::filesystem::path(fileName.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-#endif
+// File names are UTF-8 on every system.
+std::filesystem::path pathOf(const std::string& fileName) {
+    return std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
 }
 
 // Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
@@ -56,7 +48,7 @@ std::string readUpToNul(brisel::io::InputFile& file) {
             break;
         }
         bytes.resize(used + read);
-        if (bytes.size() > TMemo::capacity) throw PlatformError(tooLarge);
+        if (bytes.size() > TMemo::capacity) throw memoCapacityError();
         if (read == 0) break;
     }
     return bytes;
@@ -105,7 +97,7 @@ void loadTwice(brisel::io::InputFile& file, TMemo& memo) {
     std::size_t size = 0;
     for (std::string_view piece = text.next(); !piece.empty(); piece = text.next()) {
         size += piece.size();
-        if (size > TMemo::capacity) throw PlatformError(tooLarge);
+        if (size > TMemo::capacity) throw memoCapacityError();
     }
     text.restart();
     try {
@@ -128,16 +120,16 @@ void loadTwice(brisel::io::InputFile& file, TMemo& memo) {
 
 int TStrings::count() const {
     if (m_memo.size() == 0) return 0;
-    const auto lines = static_cast<int>(m_memo.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    const auto lines = static_cast<int>(m_memo.send(sci::GETLINECOUNT));
     return brisel::table::isLineBreak(m_memo.lastByte()) ? lines - 1 : lines;
 }
 
 std::string TStrings::get(int index) const {
     if (index < 0 || index >= count()) return {};
-    const auto line = static_cast<unsigned long>(index);
-    const auto start = m_memo.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
-    const auto end = m_memo.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
-    const auto length = std::min<long>(end - start, brisel::table::maxLineLength);
+    const auto line = static_cast<std::uintptr_t>(index);
+    const std::intptr_t start = m_memo.send(sci::POSITIONFROMLINE, line);
+    const std::intptr_t end = m_memo.send(sci::GETLINEENDPOSITION, line);
+    const auto length = std::min<std::intptr_t>(end - start, brisel::table::maxLineLength);
     return std::string(
         m_memo.bytes(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
 }
@@ -157,11 +149,11 @@ void TStrings::clear() { m_memo.clear(); }
 std::string_view TStrings::text() const { return m_memo.bytes(); }
 
 void TStrings::setText(std::string_view text) {
-    if (text.size() > TMemo::capacity) throw PlatformError(tooLarge);
+    if (text.size() > TMemo::capacity) throw memoCapacityError();
     m_memo.replaceBytes(text);
 }
 
-void TStrings::loadFromFile(const QString& fileName) {
+void TStrings::loadFromFile(const std::string& fileName) {
     try {
         // The window never waits for another program: a FIFO or socket is refused, and a device
         // that has nothing to give at once fails the read.
@@ -180,7 +172,7 @@ void TStrings::loadFromFile(const QString& fileName) {
     }
 }
 
-void TStrings::saveToFile(const QString& fileName) const {
+void TStrings::saveToFile(const std::string& fileName) const {
     try {
         brisel::io::saveFile(pathOf(fileName), text(), brisel::io::Waiting::refuse);
     } catch (const FileError& error) {

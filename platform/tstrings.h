@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -32,17 +31,17 @@ public:
     void setText(std::string_view text);
 
     /// Replaces the text with a file's bytes, cut at the first NUL byte and with CR LF, lone CR
-    /// and lone LF all made CR LF. Throws "Cannot open file <name>" (also for a FIFO or socket,
-    /// which would keep the window waiting) or "Text exceeds memo capacity", and the text is then
-    /// left as it was; or "Stream read error" when reading fails or the file changes meanwhile,
-    /// which may leave the text empty.
-    void loadFromFile(const QString& fileName);
+    /// and lone LF all made CR LF. `fileName` is UTF-8. Throws "Cannot open file <name>" (also
+    /// for a FIFO or socket, which would keep the window waiting) or "Text exceeds memo
+    /// capacity", and the text is then left as it was; or "Stream read error" when reading fails
+    /// or the file changes meanwhile, which may leave the text empty.
+    void loadFromFile(const std::string& fileName);
     /// Writes the text to a file byte for byte through the safe save of brisel::io: a file is
     /// put in place only once the whole text is on disk and keeps its owner, group, mode, hard
     /// links and a symbolic link to it; a device is written in place. Throws "Cannot create file
     /// <name>" (also for a file without write permission, a FIFO or a socket) or "Stream write
     /// error".
-    void saveToFile(const QString& fileName) const;
+    void saveToFile(const std::string& fileName) const;
 
 private:
     TMemo& m_memo;

@@ -42,11 +42,11 @@ struct SelectionSection {
 struct EstimateRow {
     std::string label;                       ///< the Model column
     std::array<Field, fieldCount> fields;    ///< N, SE and the four bounds
-    std::string model;        ///< the row's model, e.g. "M(th)"; empty when none is known
-    std::optional<double> animalsCaptured;   ///< M(t+1) above the row's estimate, when known
+    std::string model;  ///< the row's model, e.g. "M(th)"; empty when none is known
+    std::optional<double> animalsCaptured;  ///< M(t+1) above the row's estimate, when known
     int section = -1;         ///< index into Results::sections of the section above; -1 if none
-    bool appropriate = false; ///< the row's model is the one its section names appropriate
-    bool parsed = true;       ///< false for a note, a line that is not seven cells: kept in `line`
+    bool appropriate = false;  ///< the row's model is the one its section names appropriate
+    bool parsed = true;        ///< false for a note, a line that is not seven cells: kept in `line`
     std::string line;         ///< the whole line as the table holds it
 };
 

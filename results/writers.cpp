@@ -27,10 +27,17 @@
 namespace brisel::results {
 namespace {
 
-constexpr std::array<std::string_view, 11> estimateTitles = {
-    "Listing",          "Model",        "Label",        "N",
-    "SE",               "95% CI lower", "95% CI upper", "likelihood lower",
-    "likelihood upper", "M(t+1)",       "Appropriate"};
+constexpr std::array<std::string_view, 11> estimateTitles = {"Listing",
+                                                             "Model",
+                                                             "Label",
+                                                             "N",
+                                                             "SE",
+                                                             "95% CI lower",
+                                                             "95% CI upper",
+                                                             "likelihood lower",
+                                                             "likelihood upper",
+                                                             "M(t+1)",
+                                                             "Appropriate"};
 // Where the columns of the "Estimates" sheet stand.
 constexpr std::size_t modelColumn = 1;
 constexpr std::size_t labelColumn = 2;
@@ -188,7 +195,8 @@ Field numberField(std::optional<double> value) {
     if (!value) return {};
     std::array<char, 32> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *value).ptr;
-    return readField(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+    return readField(
+        std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 // The Listing column: a file's name as it is, blanks included.

@@ -51,8 +51,8 @@ std::string tickText(double value, int stepExponent, double largest) {
     char* const end = begin + buffer.size();
     if (largest < largestFixed && stepExponent >= smallestFixedExponent) {
         const int decimals = std::max(0, -stepExponent);
-        return charsText(begin, std::to_chars(begin, end, value, std::chars_format::fixed,
-                                              decimals).ptr);
+        return charsText(begin,
+                         std::to_chars(begin, end, value, std::chars_format::fixed, decimals).ptr);
     }
     const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
     const int precision = std::clamp(magnitude - stepExponent, 0, 16);
@@ -228,14 +228,13 @@ std::vector<Chart> chartsOf(const results::Results& results) {
     for (std::size_t index = 0; index < results.rows.size(); ++index) {
         const results::EstimateRow& row = results.rows[index];
         if (!row.parsed) continue;
-        rowsOf[static_cast<std::size_t>(row.section + 1)].push_back(
-            rowOf(axisLabel(row.label), table::utf8OfWindows1252(row.model),
-                  numberOf(row.fields[FieldIndex::n]),
-                  numberOf(row.fields[FieldIndex::confidenceLower]),
-                  numberOf(row.fields[FieldIndex::confidenceUpper]),
-                  numberOf(row.fields[FieldIndex::likelihoodLower]),
-                  numberOf(row.fields[FieldIndex::likelihoodUpper]), row.appropriate,
-                  static_cast<int>(index)));
+        rowsOf[static_cast<std::size_t>(row.section + 1)].push_back(rowOf(
+            axisLabel(row.label), table::utf8OfWindows1252(row.model),
+            numberOf(row.fields[FieldIndex::n]), numberOf(row.fields[FieldIndex::confidenceLower]),
+            numberOf(row.fields[FieldIndex::confidenceUpper]),
+            numberOf(row.fields[FieldIndex::likelihoodLower]),
+            numberOf(row.fields[FieldIndex::likelihoodUpper]), row.appropriate,
+            static_cast<int>(index)));
     }
     std::vector<Chart> charts;
     if (!rowsOf[0].empty()) {
@@ -245,11 +244,11 @@ std::vector<Chart> chartsOf(const results::Results& results) {
     for (int section = 0; section < sections; ++section) {
         const std::string& model =
             results.sections[static_cast<std::size_t>(section)].appropriateModel;
-        charts.push_back(chartOf(
-            "Model selection " + std::to_string(section + 1),
-            model.empty() ? "" : "Appropriate model: " + table::utf8OfWindows1252(model),
-            std::move(rowsOf[static_cast<std::size_t>(section) + 1]),
-            results::animalsCapturedOfSection(results, section)));
+        charts.push_back(
+            chartOf("Model selection " + std::to_string(section + 1),
+                    model.empty() ? "" : "Appropriate model: " + table::utf8OfWindows1252(model),
+                    std::move(rowsOf[static_cast<std::size_t>(section) + 1]),
+                    results::animalsCapturedOfSection(results, section)));
     }
     if (charts.empty()) {
         charts.push_back(chartOf("Estimates", "", {}, std::nullopt));

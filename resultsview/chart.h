@@ -30,12 +30,12 @@ struct Colour {
 /// deficiency. Each mark also differs in shape, width or place, and in lightness, so that a
 /// greyscale print keeps them apart.
 struct Palette {
-    Colour estimate{0x00, 0x00, 0x00};          ///< N, a black dot
-    Colour appropriate{0xD5, 0x5E, 0x00};       ///< N of the appropriate model, a vermillion diamond
-    Colour confidence{0x00, 0x72, 0xB2};        ///< the 95% confidence interval, a blue bar
-    Colour likelihood{0x00, 0x9E, 0x73};        ///< the likelihood interval, a bluish green bar
-    Colour band{0xF0, 0xE4, 0x42, 110};         ///< the light yellow band of the appropriate model
-    Colour animalsCaptured{0x44, 0x44, 0x44};   ///< the dashed line at M(t+1)
+    Colour estimate{0x00, 0x00, 0x00};         ///< N, a black dot
+    Colour appropriate{0xD5, 0x5E, 0x00};      ///< N of the appropriate model, a vermillion diamond
+    Colour confidence{0x00, 0x72, 0xB2};       ///< the 95% confidence interval, a blue bar
+    Colour likelihood{0x00, 0x9E, 0x73};       ///< the likelihood interval, a bluish green bar
+    Colour band{0xF0, 0xE4, 0x42, 110};        ///< the light yellow band of the appropriate model
+    Colour animalsCaptured{0x44, 0x44, 0x44};  ///< the dashed line at M(t+1)
     Colour grid{0xD9, 0xD9, 0xD9};
     Colour text{0x20, 0x20, 0x20};
     Colour background{0xFF, 0xFF, 0xFF};
@@ -121,8 +121,8 @@ struct Axis {
 
 /// One panel: the estimate rows of one model-selection section, or those above any section.
 struct Chart {
-    std::string name;     ///< "Model selection 1", ...; "Estimates" for rows above any section
-    std::string heading;  ///< e.g. "Appropriate model: M(th)"; empty when the section names none
+    std::string name;       ///< "Model selection 1", ...; "Estimates" for rows above any section
+    std::string heading;    ///< e.g. "Appropriate model: M(th)"; empty when the section names none
     std::vector<Row> rows;  ///< in table order, the first on top
     /// M(t+1), where the dashed line stands; none when unknown or beyond the axis.
     std::optional<double> animalsCaptured;

@@ -26,29 +26,28 @@ constexpr std::string_view standardInputName = "-";
 
 // The help, with the most rows of a PNG as the chart's description counts them.
 std::string helpText() {
-    return
-    "Usage: brisel-chart [OPTION]... LISTING -o FILE\n"
-    "Draw the estimates of a CAPTURE listing as a forest plot: one line per model with N,\n"
-    "the 95% confidence interval and the likelihood interval, the appropriate model\n"
-    "highlighted and a dashed line at the number of animals captured, M(t+1). A listing\n"
-    "with several model-selection sections gives one panel per section, each with its own\n"
-    "M(t+1).\n"
-    "\n"
-    "With LISTING -, read standard input.\n"
-    "\n"
-    "  -o, --output FILE   write the chart to FILE: .png (at twice the size, for print),\n"
-    "                      .svg or .pdf, chosen by the extension\n"
-    "  -h, --help          print this help and exit\n"
-    "      --version       print the version and exit\n"
-    "\n"
-    "An existing file is replaced only once the whole chart has been written. No display\n"
-    "is needed, whatever QT_QPA_PLATFORM names. A PNG holds at most " +
+    return "Usage: brisel-chart [OPTION]... LISTING -o FILE\n"
+           "Draw the estimates of a CAPTURE listing as a forest plot: one line per model with N,\n"
+           "the 95% confidence interval and the likelihood interval, the appropriate model\n"
+           "highlighted and a dashed line at the number of animals captured, M(t+1). A listing\n"
+           "with several model-selection sections gives one panel per section, each with its own\n"
+           "M(t+1).\n"
+           "\n"
+           "With LISTING -, read standard input.\n"
+           "\n"
+           "  -o, --output FILE   write the chart to FILE: .png (at twice the size, for print),\n"
+           "                      .svg or .pdf, chosen by the extension\n"
+           "  -h, --help          print this help and exit\n"
+           "      --version       print the version and exit\n"
+           "\n"
+           "An existing file is replaced only once the whole chart has been written. No display\n"
+           "is needed, whatever QT_QPA_PLATFORM names. A PNG holds at most " +
            std::to_string(brisel::chart::mostPngRows()) +
            " rows; SVG and PDF\n"
            "have no limit.\n"
-    "\n"
-    "Exit status: 0 when all went well, 1 when the listing could not be read or the chart\n"
-    "not written, 2 when the command line is wrong.\n";
+           "\n"
+           "Exit status: 0 when all went well, 1 when the listing could not be read or the chart\n"
+           "not written, 2 when the command line is wrong.\n";
 }
 
 class UsageError : public std::runtime_error {

@@ -162,7 +162,8 @@ void drawPanel(QCustomPlot& plot, QCPAxisRect* rect, const chart::Chart& chart,
 
     // The value axis where the description put it, with its ticks.
     auto valueTicker = QSharedPointer<QCPAxisTickerText>::create();
-    for (const chart::Tick& tick : chart.axis.ticks) valueTicker->addTick(tick.value, textOf(tick.label));
+    for (const chart::Tick& tick : chart.axis.ticks)
+        valueTicker->addTick(tick.value, textOf(tick.label));
     valueTicker->setSubTickCount(0);
     sizes->setTicker(valueTicker);
     sizes->setRange(chart.axis.low, chart.axis.high);
@@ -202,14 +203,14 @@ void drawPanel(QCustomPlot& plot, QCPAxisRect* rect, const chart::Chart& chart,
 
     const QPen confidencePen(colourOf(palette.confidence), 4, Qt::SolidLine, Qt::FlatCap);
     const QPen likelihoodPen(colourOf(palette.likelihood), 1.6, Qt::SolidLine, Qt::FlatCap);
-    remember(legend, chart::Mark::confidence,
-             drawIntervals(names, sizes, confidence.capped, confidencePen,
-                           Layout::confidenceCapPixels));
+    remember(
+        legend, chart::Mark::confidence,
+        drawIntervals(names, sizes, confidence.capped, confidencePen, Layout::confidenceCapPixels));
     remember(legend, chart::Mark::confidence,
              drawIntervals(names, sizes, confidence.open, confidencePen, 0));
-    remember(legend, chart::Mark::likelihood,
-             drawIntervals(names, sizes, likelihood.capped, likelihoodPen,
-                           Layout::likelihoodCapPixels));
+    remember(
+        legend, chart::Mark::likelihood,
+        drawIntervals(names, sizes, likelihood.capped, likelihoodPen, Layout::likelihoodCapPixels));
     remember(legend, chart::Mark::likelihood,
              drawIntervals(names, sizes, likelihood.open, likelihoodPen, 0));
     const QPen outline(colourOf(palette.estimate), 1.5);
@@ -267,8 +268,8 @@ void drawForestPlot(QCustomPlot& plot, std::span<const chart::Chart> charts) {
     QCPLayoutGrid* layout = plot.plotLayout();
     QList<double> stretch;
     int row = 0;
-    auto* title = new QCPTextElement(&plot, textOf(picture.title),
-                                     chartFont(Layout::titleFont, true));
+    auto* title =
+        new QCPTextElement(&plot, textOf(picture.title), chartFont(Layout::titleFont, true));
     title->setTextColor(colourOf(palette.text));
     layout->addElement(row++, 0, title);
     stretch << 0.001;
@@ -277,8 +278,8 @@ void drawForestPlot(QCustomPlot& plot, std::span<const chart::Chart> charts) {
     LegendPlottables legend;
     for (const chart::Panel& panel : picture.panels) {
         if (!panel.heading.empty()) {
-            auto* text = new QCPTextElement(&plot, textOf(panel.heading),
-                                            chartFont(Layout::headingFont));
+            auto* text =
+                new QCPTextElement(&plot, textOf(panel.heading), chartFont(Layout::headingFont));
             text->setTextColor(colourOf(palette.text));
             layout->addElement(row++, 0, text);
             stretch << 0.001;
@@ -355,8 +356,7 @@ QSize pixelSize(std::span<const chart::Chart> charts) {
     const chart::Picture picture = chart::pictureOf(charts);
     if (!picture.fitsPng()) {
         throw std::runtime_error("The chart has too many rows for a PNG picture (at most " +
-                                 std::to_string(chart::mostPngRows()) +
-                                 "); save it as SVG or PDF");
+                                 std::to_string(chart::mostPngRows()) + "); save it as SVG or PDF");
     }
     return {picture.width, picture.height};
 }

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 
@@ -236,7 +237,14 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
                                 const QString& listingPath) {
     const int shownTab = m_chartTabs->currentIndex();
     m_model->show(nullptr);
-    m_results = results::readTable(tableText, results::listingRows(listingText));
+    const std::size_t listingHash = std::hash<std::string_view>{}(listingText);
+    if (!m_listingScanned || listingText.size() != m_listingSize || listingHash != m_listingHash) {
+        m_listingRows = results::listingRows(listingText);
+        m_listingSize = listingText.size();
+        m_listingHash = listingHash;
+        m_listingScanned = true;
+    }
+    m_results = results::readTable(tableText, m_listingRows);
     m_charts = chart::chartsOf(m_results);
     m_listingName =
         listingPath.isEmpty() ? QStringLiteral("-") : QFileInfo(listingPath).completeBaseName();
@@ -269,10 +277,11 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
     while (m_chartTabs->count() > chartCount) m_chartTabs->removeTab(m_chartTabs->count() - 1);
     for (int tab = 0; tab < chartCount; ++tab) {
         if (tab < m_chartTabs->count()) {
-            m_chartTabs->setTabText(tab,
-                                    QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
+            m_chartTabs->setTabText(
+                tab, QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
         } else {
-            m_chartTabs->addTab(QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
+            m_chartTabs->addTab(
+                QString::fromStdString(m_charts[static_cast<std::size_t>(tab)].name));
         }
     }
     m_chartTabs->setCurrentIndex(shownTab >= 0 && shownTab < m_chartTabs->count() ? shownTab : 0);
@@ -357,8 +366,8 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 QString ResultsWindow::suggestedName(const QString& suffix) const {
     // A pasted listing has no file name to start from.
-    const QString name = m_listingName == QStringLiteral("-") ? QStringLiteral("results")
-                                                               : m_listingName;
+    const QString name =
+        m_listingName == QStringLiteral("-") ? QStringLiteral("results") : m_listingName;
     return name + suffix;
 }
 

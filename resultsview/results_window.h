@@ -81,6 +81,12 @@ private:
     QString suggestedName(const QString& suffix) const;
 
     CommandRunner m_runCommand;
+    // What the scan of the listing shown last told of its rows, and that listing's size and
+    // hash: edits of the table alone do not scan the listing again.
+    std::vector<results::ListingRow> m_listingRows;
+    std::size_t m_listingSize = 0;
+    std::size_t m_listingHash = 0;
+    bool m_listingScanned = false;
     results::Results m_results;
     std::vector<chart::Chart> m_charts;
     std::vector<int> m_chartOfRow;

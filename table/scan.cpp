@@ -606,16 +606,15 @@ void ScanCore::write(const Entry& entry) {
         const size_t end = labels.find('\n');
         const std::string_view label = labels.substr(0, end);
         const std::string_view model =
-            m_rowFacts ? modelOfLabel(m_labelsBase + static_cast<uint64_t>(label.data() -
-                                                                           m_labels.data()))
-                       : std::string_view();
+            m_rowFacts
+                ? modelOfLabel(m_labelsBase + static_cast<uint64_t>(label.data() - m_labels.data()))
+                : std::string_view();
         writeRow(label, model, estimate);
         labels.remove_prefix(end + 1);
     }
 }
 
-void ScanCore::writeRow(std::string_view label, std::string_view model,
-                        const Estimate& estimate) {
+void ScanCore::writeRow(std::string_view label, std::string_view model, const Estimate& estimate) {
     if (label == m_previousLabel || !estimate.givesRows()) return;
     m_logLine.assign(label).append(" found");
     m_log.append(m_logLine);
@@ -662,21 +661,24 @@ void ScanCore::findStatements() {
         const int found = find(m_text.substr(from), animalsCapturedStatement);
         if (found == 0) break;
         const size_t at = from + static_cast<size_t>(found - 1);
-        const size_t before = at == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, at);
+        const size_t before =
+            at == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, at);
         const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-        const LineAt line = lineAt(lineStart);
+        // The line as it is read; lineAt is left to the hot paths, which want it inlined.
+        const size_t lineEnd = detail::breakAtOrAfter(m_text, lineStart);
+        const std::string_view line = m_text.substr(
+            lineStart, std::min(lineEnd - lineStart, static_cast<size_t>(maxLineLength)));
         // A statement beyond the part of a long line that is read does not count.
-        if (const auto number = animalsCapturedText(line.text)) {
+        if (const auto number = animalsCapturedText(line)) {
             m_statements.push_back({lineStart, *number});
         }
-        from = std::max(line.next, at + 1);
+        from = std::max(lineEnd, at + 1);
     }
 }
 
 // The number of the last statement on a line that starts before `at`, which goes forward.
 std::string_view ScanCore::animalsCapturedBefore(size_t at) {
-    while (m_nextStatement < m_statements.size() &&
-           m_statements[m_nextStatement].lineStart < at) {
+    while (m_nextStatement < m_statements.size() && m_statements[m_nextStatement].lineStart < at) {
         m_animalsCaptured.assign(m_statements[m_nextStatement].number);
         ++m_nextStatement;
     }

@@ -24,13 +24,13 @@ inline int find(std::string_view text, std::string_view pattern) {
     if (pattern.empty() || text.size() < pattern.size()) return 0;
     if (pattern.size() == 1) {
         // A blank mostly stands within the first few characters.
-        const size_t near = std::min<size_t>(text.size(), 16);
-        for (size_t at = 0; at < near; ++at) {
+        const size_t nearEnd = std::min<size_t>(text.size(), 16);
+        for (size_t at = 0; at < nearEnd; ++at) {
             if (text[at] == pattern[0]) return static_cast<int>(at) + 1;
         }
-        if (text.size() == near) return 0;
-        const int later = detail::findInLongText(text.substr(near), pattern);
-        return later == 0 ? 0 : later + static_cast<int>(near);
+        if (text.size() == nearEnd) return 0;
+        const int later = detail::findInLongText(text.substr(nearEnd), pattern);
+        return later == 0 ? 0 : later + static_cast<int>(nearEnd);
     }
     const size_t positions = text.size() - pattern.size() + 1;
     if (positions > 16) return detail::findInLongText(text, pattern);

@@ -64,8 +64,7 @@ void expectSoundAxis(const Chart& chart) {
         double read = 0;
         const std::string& label = axis.ticks[k].label;
         std::from_chars(label.data(), label.data() + label.size(), read);
-        EXPECT_NEAR(read, axis.ticks[k].value, std::abs(axis.ticks[k].value) * 1e-9)
-            << label;
+        EXPECT_NEAR(read, axis.ticks[k].value, std::abs(axis.ticks[k].value) * 1e-9) << label;
     }
     for (const Row& row : chart.rows) {
         for (const Number& value : {row.point, chart.animalsCaptured}) {
@@ -128,8 +127,7 @@ TEST(ChartTest, TicksAtNiceSteps) {
         {"fractions", {row(0.5, 0.25, 0.95)}, {"0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}},
         {"around zero", {row(0, -1, 1)}, {"-1.0", "-0.5", "0", "0.5", "1.0"}},
         {"huge", {row(2e248, 1e248, 9e248)}, {"2e+248", "4e+248", "6e+248", "8e+248"}},
-        {"tiny", {row(2e-7, 1e-7, 3e-7)},
-         {"1e-07", "1.5e-07", "2e-07", "2.5e-07", "3e-07"}},
+        {"tiny", {row(2e-7, 1e-7, 3e-7)}, {"1e-07", "1.5e-07", "2e-07", "2.5e-07", "3e-07"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +264,8 @@ TEST(ChartTest, EmptyCharts) {
 // "See " does not name marked by their model.
 TEST(ChartTest, SectionsWithTheirOwnAnimalsCaptured) {
     const std::string listing = fileBytes(BRISEL_TEST_DATA "/two-analyses.txt");
-    const std::vector<Chart> charts = chartsOf(results::readTable(
-        table::convertListing(listing).table, results::listingRows(listing)));
+    const std::vector<Chart> charts = chartsOf(
+        results::readTable(table::convertListing(listing).table, results::listingRows(listing)));
     ASSERT_EQ(charts.size(), 2u);
     EXPECT_EQ(charts[0].name, "Model selection 1");
     EXPECT_EQ(charts[0].heading, "Appropriate model: M(th)");
@@ -307,10 +305,9 @@ TEST(ChartTest, SectionsWithTheirOwnAnimalsCaptured) {
 }
 
 TEST(ChartTest, RowsAboveAnySectionAndChartsWithoutM) {
-    const std::string table =
-        "M(o) first\t100 \t1\t90 \t110\t\t\r\n" + std::string(79, '-') +
-        "\r\n x\r\n\r\n Model \tM(o)\r\n Criteria \t1.0\r\n\r\n\r\n" + std::string(79, '-') +
-        "\r\nM(h) second\t200 \t1\t190 \t210\t\t\r\n";
+    const std::string table = "M(o) first\t100 \t1\t90 \t110\t\t\r\n" + std::string(79, '-') +
+                              "\r\n x\r\n\r\n Model \tM(o)\r\n Criteria \t1.0\r\n\r\n\r\n" +
+                              std::string(79, '-') + "\r\nM(h) second\t200 \t1\t190 \t210\t\t\r\n";
     const std::vector<Chart> charts = chartsOf(results::readTable(table));
     ASSERT_EQ(charts.size(), 2u);
     EXPECT_EQ(charts[0].name, "Estimates");
@@ -331,8 +328,8 @@ TEST(ChartTest, PictureSizesAndThePngLimit) {
     const auto rowsOfCount = [](std::size_t count) {
         std::vector<Row> rows(count, row(100, 90, 110, 89, 111));
         rows[0].appropriate = true;
-        return std::vector<Chart>{chartOf("Model selection 1", "Appropriate model: M(o)",
-                                          std::move(rows), 80)};
+        return std::vector<Chart>{
+            chartOf("Model selection 1", "Appropriate model: M(o)", std::move(rows), 80)};
     };
     EXPECT_EQ(mostPngRows(), 876u);
     struct Case {
@@ -340,7 +337,7 @@ TEST(ChartTest, PictureSizesAndThePngLimit) {
         int rowPixels;
         bool fitsPng;
     };
-    const Case cases[] = {{1, 30, true}, {40, 30, true}, {41, 18, true}, {876, 18, true},
+    const Case cases[] = {{1, 30, true},    {40, 30, true},    {41, 18, true},     {876, 18, true},
                           {877, 18, false}, {1000, 18, false}, {100000, 18, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -367,7 +364,8 @@ TEST(ChartTest, Texts) {
         {"caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
         {std::string(60, 'x'), std::string(60, 'x')},
         {std::string(58, 'x') + "  tail", std::string(58, 'x') + "\u2026"},
-        {std::string(100, '\xe9'), [] {
+        {std::string(100, '\xe9'),
+         [] {
              std::string text;
              for (int i = 0; i < 59; ++i) text += "\xc3\xa9";
              return text + "\u2026";
@@ -380,9 +378,13 @@ TEST(ChartTest, Texts) {
         double value;
         const char* text;
     };
-    const NumberCase numbers[] = {{173, "173"},          {0.5, "0.5"},       {-0.0, "0"},
-                                  {1234567.5, "1234567.5"}, {1.5e250, "1.5e+250"},
-                                  {1e-300, "1e-300"},    {2.0 / 3, "0.6666666667"}};
+    const NumberCase numbers[] = {{173, "173"},
+                                  {0.5, "0.5"},
+                                  {-0.0, "0"},
+                                  {1234567.5, "1234567.5"},
+                                  {1.5e250, "1.5e+250"},
+                                  {1e-300, "1e-300"},
+                                  {2.0 / 3, "0.6666666667"}};
     for (const NumberCase& c : numbers) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
 

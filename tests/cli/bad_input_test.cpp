@@ -3,7 +3,9 @@
 // standard error, and that no file was changed, added or removed. The cases that
 // brisel_table_test.cpp already shows are not repeated here.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <random>
@@ -124,6 +126,8 @@ TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
     }
 }
 
+// Windows files have no permission bit that keeps their owner from reading them.
+#ifndef _WIN32
 TEST(BriselTableBadInput, ReportsAListingWithoutReadPermission) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, who may read any file: a missing read permission "
@@ -140,6 +144,7 @@ TEST(BriselTableBadInput, ReportsAListingWithoutReadPermission) {
     fs::permissions(folder / "locked.txt", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readBytes(folder / "locked.txt"), exampleListing);
 }
+#endif
 
 TEST(BriselTableBadInput, LeavesEverythingAsItWasWhenATableCannotBeWritten) {
     struct Case {

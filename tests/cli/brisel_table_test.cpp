@@ -234,9 +234,8 @@ TEST(BriselTable, RefusesASecondListingOfTheSameNameInTheOutputFolder) {
     fs::copy_file(testData / "awkward-lines.txt", folder / "b/run.lst");
     const Outcome run = folder.run({"--out-dir", ".", "a/run.txt", "b/run.lst"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "brisel-table: cannot write ./run.brs: it already holds the table of "
-              "a/run.txt\n");
+    EXPECT_EQ(run.err, "brisel-table: cannot write " + (fs::path(".") / "run.brs").string() +
+                           ": it already holds the table of a/run.txt\n");
     EXPECT_EQ(readBytes(folder / "run.brs"), exampleTable);
 }
 

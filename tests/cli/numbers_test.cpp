@@ -226,7 +226,8 @@ TEST(Numbers, ListingsFromPipesAreNamedDash) {
          "printf '%s\\n' 'exec \"$1\" -o out.csv <(cat \"$2\")' > run.sh && bash run.sh {exe} " +
              listing + " && rm run.sh"},
         {"a pipe named by /dev/stdin", "cat " + listing + " | {exe} -o out.csv /dev/stdin"},
-        {"a named pipe", "mkfifo in && { cat " + listing + " > in & } && {exe} -o out.csv in; wait; rm in"},
+        {"a named pipe",
+         "mkfifo in && { cat " + listing + " > in & } && {exe} -o out.csv in; wait; rm in"},
         {"standard input through a pipe", "cat " + listing + " | {exe} -o out.csv -"},
     };
     for (const Case& c : cases) {

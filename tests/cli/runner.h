@@ -47,6 +47,11 @@ public:
     std::map<std::string, std::string> snapshot() const;
 
 private:
+    // Starts brisel-table with `args` in this folder, its standard output and error going to
+    // `out` and `err`, and waits for it; gives its exit status. One for each system.
+    int start(const std::vector<std::string>& args, const RunSetting& setting, const fs::path& out,
+              const fs::path& err) const;
+
     fs::path m_path;
 };
 

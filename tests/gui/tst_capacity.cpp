@@ -14,6 +14,7 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 #include "table/line_list.h"
 #include "table/scan.h"
 #include "window_fixture.h"
@@ -21,6 +22,7 @@
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
+using qtWidgets::of;
 
 namespace {
 
@@ -45,7 +47,8 @@ QByteArray markerLines(int count) {
 }
 
 // Runs the "Paste" entry of the area's context menu, opened from the keyboard.
-void pasteThroughContextMenu(TMemo* area) {
+void pasteThroughContextMenu(TMemo* memo) {
+    QsciScintilla* area = of(memo);
     bool found = false;
     // The menu may show in a loop of its own or return at once; either way it is used once.
     auto useMenu = [&found] {
@@ -68,14 +71,15 @@ void pasteThroughContextMenu(TMemo* area) {
 }
 
 // Selects the last `count` bytes of the area's text, the caret at its end.
-void selectAtEnd(TMemo* area, int count) {
-    const auto end = static_cast<long>(area->Lines->text().size());
-    area->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(end - count),
-                        end);
+void selectAtEnd(TMemo* memo, int count) {
+    const auto end = static_cast<long>(memo->Lines->text().size());
+    of(memo)->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(end - count),
+                            end);
 }
 
 // Drags `text` from another program onto the area and drops it there.
-void dropText(TMemo* area, const QString& text) {
+void dropText(TMemo* memo, const QString& text) {
+    QsciScintilla* area = of(memo);
     QMimeData data;
     data.setText(text);
     const QPoint middle = area->viewport()->rect().center();
@@ -170,8 +174,9 @@ private Q_SLOTS:
         } else {
             m_window.focus(listing);
             selectAtEnd(listing, selected);
-            if (way == "Ctrl+V") QTest::keyClick(listing, Qt::Key_V, Qt::ControlModifier);
-            if (way == "Shift+Insert") QTest::keyClick(listing, Qt::Key_Insert, Qt::ShiftModifier);
+            if (way == "Ctrl+V") QTest::keyClick(of(listing), Qt::Key_V, Qt::ControlModifier);
+            if (way == "Shift+Insert")
+                QTest::keyClick(of(listing), Qt::Key_Insert, Qt::ShiftModifier);
             if (way == "menu") pasteThroughContextMenu(listing);
         }
         QCOMPARE(boxes.count(), refused ? 1 : 0);
@@ -189,8 +194,8 @@ private Q_SLOTS:
         } else {
             // The text goes in at the caret, which the context menu moves to where it opened.
             const QByteArray kept = before.left(before.size() - selected);
-            const auto at =
-                listing->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) - long(pasted.size());
+            const auto at = of(listing)->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) -
+                            long(pasted.size());
             const QByteArray after = kept.left(at) + pasted + kept.mid(at);
             QCOMPARE(bytesOf(listing), refused ? before : after);
             QCOMPARE(m_window.steps(), QStringLiteral("-EE"));
@@ -238,9 +243,9 @@ private Q_SLOTS:
         m_window.focus(area);
         selectAtEnd(area, selected);
         MessageBoxWatcher boxes;
-        if (edit == "x") QTest::keyClicks(area, "x");
-        if (edit == "Enter") QTest::keyClick(area, Qt::Key_Return);
-        if (edit == "Ctrl+D") QTest::keyClick(area, Qt::Key_D, Qt::ControlModifier);
+        if (edit == "x") QTest::keyClicks(of(area), "x");
+        if (edit == "Enter") QTest::keyClick(of(area), Qt::Key_Return);
+        if (edit == "Ctrl+D") QTest::keyClick(of(area), Qt::Key_D, Qt::ControlModifier);
         if (edit == "drop") dropText(area, QString::fromLatin1(added));
         const QByteArray after = bytesOf(area);
         if (refused) {
@@ -251,9 +256,9 @@ private Q_SLOTS:
         }
         QCOMPARE(boxes.count(), 0);
         // The area goes on taking what fits: a byte made free takes a letter, and no more.
-        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(area, Qt::Key_Backspace);
-        QTest::keyClicks(area, "yz");
+        QTest::keyClick(of(area), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(of(area), Qt::Key_Backspace);
+        QTest::keyClicks(of(area), "yz");
         const qsizetype freed = after.endsWith("\r\n") ? 2 : 1;
         QCOMPARE(bytesOf(area).size(),
                  std::min<qsizetype>(after.size() - freed + 2, qsizetype(testCapacity)));

@@ -11,11 +11,13 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
+using qtWidgets::of;
 
 namespace {
 
@@ -135,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(m_form->M_CapOut), listing);
         // Ctrl+V in an area takes the same bytes.
         m_window.focus(m_form->M_Log);
-        QTest::keyClick(m_form->M_Log, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(of(m_form->M_Log), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(bytesOf(m_form->M_Log), listing);
         QCOMPARE(boxes.count(), 0);
     }

@@ -103,7 +103,7 @@ private:
     // Opens the dialog of `button`, moves it to the test folder as a user would, confirms
     // `name` there and records what the dialog then shows, once its list shows `awaited` (or
     // after 5 s); `then` acts on the dialog afterwards (by default it cancels it).
-    Seen confirmInDialog(QWidget* button, const QString& name, const QStringList& awaited,
+    Seen confirmInDialog(const TButton* button, const QString& name, const QStringList& awaited,
                          std::function<void(QFileDialog*)> then = {}) {
         Seen seen;
         dialogDriver::whenModal([&](QWidget* modal) {

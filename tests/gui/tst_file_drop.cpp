@@ -13,11 +13,13 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "window_probe.h"
+#include "platform/qt/qt_widgets.h"
 #include "table/line_ends.h"
+#include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
+using qtWidgets::of;
 
 namespace {
 
@@ -59,17 +61,17 @@ private:
     QString steps() const { return stepStates(*m_form); }
 
     QWidget* widgetNamed(const QString& name) const {
-        if (name == "Form1") return m_form.get();
-        auto* widget = m_form->findChild<QWidget*>(name);
-        if (auto* memo = dynamic_cast<TMemo*>(widget)) return memo->viewport();
+        if (name == "Form1") return of(m_form.get());
+        auto* widget = of(m_form.get())->findChild<QWidget*>(name);
+        if (auto* memo = qobject_cast<QsciScintilla*>(widget)) return memo->viewport();
         return widget;
     }
 
     // A table built from the first listing, so that a drop has a table and log to empty.
     void buildTable() {
         QApplication::clipboard()->setText(QStringLiteral("Model selection criteria.\r\n"));
-        QTest::mouseClick(m_form->B_Paste, Qt::LeftButton);
-        QTest::mouseClick(m_form->B_Create, Qt::LeftButton);
+        QTest::mouseClick(of(m_form->B_Paste), Qt::LeftButton);
+        QTest::mouseClick(of(m_form->B_Create), Qt::LeftButton);
         QCOMPARE(steps(), QStringLiteral("-EE"));
     }
 
@@ -77,20 +79,21 @@ private Q_SLOTS:
     void initTestCase() {
         m_application = std::make_unique<TApplication>();
         m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
+        m_application->setTitle("Brisel");
         QVERIFY(m_folder.isValid());
         for (const char* name : {"first.txt", "second.txt"}) {
             QFile file(path(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(" See model M(o)\n Population estimate is 5 with standard error 1"
-                                  "\r\n") + name + "\r\xe9\n");
+                                  "\r\n") +
+                       name + "\r\xe9\n");
         }
     }
 
     void init() {
         m_form = std::make_unique<TForm1>(m_application.get());
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(of(m_form.get())));
     }
 
     void cleanup() { m_form.reset(); }
@@ -110,8 +113,8 @@ private Q_SLOTS:
         buildTable();
         MessageBoxWatcher errors;
         QVERIFY(dragAndDrop(widgetNamed(target), filesData({path("first.txt")})));
-        const std::string expected = brisel::table::listingFromFileBytes(
-            readFile(path("first.txt")).toStdString());
+        const std::string expected =
+            brisel::table::listingFromFileBytes(readFile(path("first.txt")).toStdString());
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray::fromStdString(expected));
         QCOMPARE(bytesOf(m_form->M_Table), QByteArray());
         QCOMPARE(bytesOf(m_form->M_Log), QByteArray());

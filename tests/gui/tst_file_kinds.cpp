@@ -26,10 +26,12 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 #include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
+using qtWidgets::of;
 
 namespace {
 
@@ -117,8 +119,8 @@ private:
     void buildTable() {
         QApplication::clipboard()->setText(QStringLiteral(
             " See model M(o)\r\n Population estimate is 5 with standard error 1\r\n"));
-        QTest::mouseClick(m_form->B_Paste, Qt::LeftButton);
-        QTest::mouseClick(m_form->B_Create, Qt::LeftButton);
+        QTest::mouseClick(of(m_form->B_Paste), Qt::LeftButton);
+        QTest::mouseClick(of(m_form->B_Create), Qt::LeftButton);
         QCOMPARE(stepStates(*m_form), QStringLiteral("-EE"));
     }
 
@@ -128,7 +130,7 @@ private Q_SLOTS:
         std::signal(SIGPIPE, SIG_IGN);
         m_application = std::make_unique<TApplication>();
         m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
+        m_application->setTitle("Brisel");
         QVERIFY(m_folder.isValid());
         QVERIFY(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0666) == 0);
         QVERIFY(::mkfifo(QFile::encodeName(path("held-pipe")).constData(), 0666) == 0);
@@ -157,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(m_heldFifo >= 0);
         m_form = std::make_unique<TForm1>(m_application.get());
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(of(m_form.get())));
     }
 
     void cleanup() {
@@ -188,7 +190,7 @@ private Q_SLOTS:
         const DialogClosedClock clock;
         MessageBoxWatcher boxes;
         dialogDriver::typeIntoFileDialog(file);
-        QTest::mouseClick(m_form->B_LoadFile, Qt::LeftButton);
+        QTest::mouseClick(of(m_form->B_LoadFile), Qt::LeftButton);
         QVERIFY2(clock.elapsed() >= 0 && clock.elapsed() < 1000,
                  qPrintable(QStringLiteral("the load took %1 ms").arg(clock.elapsed())));
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray());
@@ -230,7 +232,7 @@ private Q_SLOTS:
         const DialogClosedClock clock;
         MessageBoxWatcher boxes;
         dialogDriver::typeIntoFileDialog(file);
-        QTest::mouseClick(m_form->B_SaveTable, Qt::LeftButton);
+        QTest::mouseClick(of(m_form->B_SaveTable), Qt::LeftButton);
         QVERIFY2(clock.elapsed() >= 0 && clock.elapsed() < 1000,
                  qPrintable(QStringLiteral("the save took %1 ms").arg(clock.elapsed())));
         if (message.isEmpty()) {

@@ -17,13 +17,15 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "platform/windows1252.h"
+#include "platform/qt/qt_widgets.h"
+#include "platform/qt/windows1252.h"
 #include "table/convert.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
+using qtWidgets::of;
 
 namespace {
 
@@ -99,13 +101,13 @@ private Q_SLOTS:
     void cleanup() { m_window.closeWindow(); }
 
     void startsWithEmptyAreasAndOnlyLoadPasteExitEnabled() {
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Brisel (Vers. 1.1)"));
+        QCOMPARE(m_window.window()->windowTitle(), QStringLiteral("Brisel (Vers. 1.1)"));
         for (TMemo* area : {m_form->M_CapOut, m_form->M_Table, m_form->M_Log})
             QCOMPARE(bytesOf(area), QByteArray());
         QCOMPARE(steps(), QStringLiteral("---"));
-        QVERIFY(m_form->B_LoadFile->isEnabled());
-        QVERIFY(m_form->B_Paste->isEnabled());
-        QVERIFY(m_form->Button1->isEnabled());
+        QVERIFY(m_form->B_LoadFile->enabled());
+        QVERIFY(m_form->B_Paste->enabled());
+        QVERIFY(m_form->Button1->enabled());
         QCOMPARE(bytesOf(m_form->Memo2),
                  QByteArray("1. Load or paste capture \r\noutput file \r\n2. Click Create Table "
                             "\r\n3. Save or copy table to \r\nclipboard to view in Excel or "
@@ -145,14 +147,15 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QRect, design);
         QFETCH(QString, caption);
-        auto* control = m_form->findChild<QWidget*>(name);
+        QWidget* window = m_window.window();
+        auto* control = window->findChild<QWidget*>(name);
         QVERIFY(control);
         auto at96 = [](int pixels) { return qRound(pixels * 0.8); };
         const QRect expected(at96(design.x()), at96(design.y()), at96(design.width()),
                              at96(design.height()));
         // Growing the window moves and resizes nothing.
-        for (const QSize size : {m_form->size(), QSize(1400, 1000)}) {
-            m_form->resize(size);
+        for (const QSize size : {window->size(), QSize(1400, 1000)}) {
+            window->resize(size);
             QCOMPARE(control->pos(), expected.topLeft());
             if (design.width() > 0) QCOMPARE(control->size(), expected.size());
         }
@@ -166,21 +169,44 @@ private Q_SLOTS:
     }
 
     void createTableLooksAsDesigned() {
-        const QFont font = m_form->B_Create->font();
+        const QFont font = of(m_form->B_Create)->font();
         QCOMPARE(font.family(), QStringLiteral("Arial"));
         QCOMPARE(font.pointSizeF(), 10.8);
-        QCOMPARE(m_form->B_Create->palette().color(QPalette::Active, QPalette::ButtonText),
+        QCOMPARE(of(m_form->B_Create)->palette().color(QPalette::Active, QPalette::ButtonText),
                  QColor(Qt::red));
-        QCOMPARE(m_form->M_CapOut->font().family(), QStringLiteral("Courier New"));
-        QVERIFY(m_form->Memo1->isReadOnly());
-        QVERIFY(m_form->Memo2->isReadOnly());
-        QVERIFY(!m_form->M_CapOut->isReadOnly());
-        QCOMPARE(m_form->Memo1->color(), QColor(255, 128, 64));
+        QCOMPARE(of(m_form->M_CapOut)->font().family(), QStringLiteral("Courier New"));
+        QVERIFY(of(m_form->Memo1)->isReadOnly());
+        QVERIFY(of(m_form->Memo2)->isReadOnly());
+        QVERIFY(!of(m_form->M_CapOut)->isReadOnly());
+        QCOMPARE(of(m_form->Memo1)->color(), QColor(255, 128, 64));
+    }
+
+    // The notes beside the buttons show all their lines, the last one included, without
+    // scrolling.
+    void notesShowAllTheirLines_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addRow("steps") << "Memo2";
+        QTest::addRow("contact") << "Memo1";
+    }
+
+    void notesShowAllTheirLines() {
+        QFETCH(QString, note);
+        auto* area = m_window.window()->findChild<QsciScintilla*>(note);
+        QVERIFY(area);
+        const long end = area->length();
+        const long bottom =
+            area->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end) +
+            area->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+        QVERIFY2(bottom <= area->viewport()->height(),
+                 qPrintable(QStringLiteral("last line ends at %1 of %2")
+                                .arg(bottom)
+                                .arg(area->viewport()->height())));
+        QCOMPARE(area->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE), 0L);
     }
 
     void onlyTheListingAreaAndCreateTableHaveHints() {
         QStringList hinted;
-        for (QWidget* widget : m_form->findChildren<QWidget*>())
+        for (QWidget* widget : m_window.window()->findChildren<QWidget*>())
             if (!widget->toolTip().isEmpty())
                 hinted << widget->objectName() + ": " + widget->toolTip();
         hinted.sort();
@@ -499,10 +525,10 @@ private Q_SLOTS:
         QCOMPARE(clipboardBytes(), table);
         QVERIFY(clipboardText().endsWith(QString::fromUtf8("\xe2\x82\xac\xc3\xa9\xc3\xbf\r\n")));
         QCOMPARE(bytesOf(m_form->M_Table), table);
-        QCOMPARE(m_form->M_Table->selectedText().size(), table.size());
+        QCOMPARE(of(m_form->M_Table)->selectedText().size(), table.size());
         // The mouse click moves the focus to the button, as on the platform; the table area
         // does not take it.
-        QVERIFY(QApplication::focusWidget() != m_form->M_Table);
+        QVERIFY(QApplication::focusWidget() != of(m_form->M_Table));
         // The same bytes come back through "Paste from Cipboard".
         m_window.click(m_form->B_Paste);
         QCOMPARE(bytesOf(m_form->M_CapOut), table);
@@ -536,7 +562,7 @@ private Q_SLOTS:
         QFETCH(int, clicks);
         run("paste");
         m_form->M_CapOut->Lines->setText("typed");
-        auto* pressed = m_form->findChild<TButton*>(button);
+        auto* pressed = m_window.window()->findChild<QPushButton*>(button);
         QVERIFY(pressed && pressed->isEnabled());
         QSignalSpy clicked(pressed, &QPushButton::clicked);
         m_window.focus(pressed);
@@ -577,7 +603,7 @@ private Q_SLOTS:
         } themeBack;
         // Whether the label's caption as drawn has pixels of the theme's colour, and black ones.
         auto drawn = [&](const QColor& themeText) {
-            const QImage image = m_form->findChild<QWidget*>(label)->grab().toImage();
+            const QImage image = m_window.window()->findChild<QWidget*>(label)->grab().toImage();
             bool themed = false;
             bool black = false;
             for (int y = 0; y < image.height(); ++y) {
@@ -605,7 +631,7 @@ private Q_SLOTS:
                 m_form = &m_window.form();
             }
             // A window learns of a new theme through an event of its own.
-            QTRY_COMPARE(m_form->palette().color(QPalette::WindowText), themeText);
+            QTRY_COMPARE(m_window.window()->palette().color(QPalette::WindowText), themeText);
             QCOMPARE(drawn(themeText), qMakePair(followsTheme, !followsTheme));
         }
     }
@@ -614,8 +640,8 @@ private Q_SLOTS:
         run("load");
         run("create");
         m_window.focus(m_form->M_CapOut);
-        QTest::keyClicks(m_form->M_CapOut, "xy");
-        QTest::keyClick(m_form->M_CapOut, Qt::Key_Return);
+        QTest::keyClicks(of(m_form->M_CapOut), "xy");
+        QTest::keyClick(of(m_form->M_CapOut), Qt::Key_Return);
         QVERIFY(bytesOf(m_form->M_CapOut).startsWith("xy\r\n"));
         QCOMPARE(steps(), QStringLiteral("-EE"));
         QVERIFY(!bytesOf(m_form->M_Table).isEmpty());
@@ -633,15 +659,15 @@ private Q_SLOTS:
         TForm1* main = nullptr;
         m_window.application().createForm(main);
         QVERIFY(m_window.application().mainForm() == main);
-        QTimer::singleShot(0, main, [&] {
+        QTimer::singleShot(0, of(main), [&] {
             // A table that was never saved asks nothing.
             dialogDriver::typeIntoFileDialog(path("listing.txt"));
-            QTest::mouseClick(main->B_LoadFile, Qt::LeftButton);
-            QTest::mouseClick(main->B_Create, Qt::LeftButton);
+            QTest::mouseClick(of(main->B_LoadFile), Qt::LeftButton);
+            QTest::mouseClick(of(main->B_Create), Qt::LeftButton);
             if (closeBox) {
                 main->close();
             } else {
-                QTest::mouseClick(main->Button1, Qt::LeftButton);
+                QTest::mouseClick(of(main->Button1), Qt::LeftButton);
             }
         });
         // Should the loop not end, stop it so that the test fails rather than hangs.

@@ -14,12 +14,14 @@
 
 #include "dialog_driver.h"
 #include "platform/platform_error.h"
+#include "platform/qt/qt_widgets.h"
 #include "platform/tapplication.h"
 #include "platform/tbutton.h"
 #include "platform/tform.h"
 #include "platform/tmemo.h"
 
 using dialogDriver::MessageBoxWatcher;
+using qtWidgets::of;
 
 namespace {
 
@@ -46,7 +48,7 @@ QString errorOf(Action action) {
     try {
         action();
     } catch (const PlatformError& error) {
-        return error.message();
+        return QString::fromStdString(error.message());
     }
     return QStringLiteral("<none>");
 }
@@ -70,19 +72,19 @@ private Q_SLOTS:
     void initTestCase() {
         m_application = std::make_unique<TApplication>();
         m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
+        m_application->setTitle("Brisel");
         QVERIFY(m_folder.isValid());
     }
 
     void init() {
-        m_form = std::make_unique<TForm>(m_application.get());
-        m_memo = new TMemo(m_form.get(), QStringLiteral("memo"));
+        m_form = std::make_unique<TForm>(m_application.get(), "form");
+        m_memo = new TMemo(m_form.get(), "memo");
         m_memo->setBounds(0, 0, 300, 200);
-        m_other = new TMemo(m_form.get(), QStringLiteral("other"));
+        m_other = new TMemo(m_form.get(), "other");
         m_other->setBounds(0, 250, 300, 200);
         m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QApplication::setActiveWindow(of(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(of(m_form.get())));
         QApplication::clipboard()->clear();
     }
 
@@ -145,7 +147,7 @@ private Q_SLOTS:
         setText(bytes);
         QCOMPARE(bytesOf(*m_memo), bytes);
         // Setting the text is no step that Undo takes back.
-        m_memo->undo();
+        of(m_memo)->undo();
         QCOMPARE(bytesOf(*m_memo), bytes);
     }
 
@@ -154,7 +156,7 @@ private Q_SLOTS:
         m_memo->Lines->add("shown");
         QCOMPARE(bytesOf(*m_memo), QByteArray("shown\r\n"));
         m_memo->setFocus();
-        QTest::keyClicks(m_memo, "typed");
+        QTest::keyClicks(of(m_memo), "typed");
         QCOMPARE(bytesOf(*m_memo), QByteArray("shown\r\n"));
     }
 
@@ -173,13 +175,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
         writeFile(path("in.txt"), file);
-        m_memo->Lines->loadFromFile(path("in.txt"));
+        m_memo->Lines->loadFromFile(path("in.txt").toStdString());
         QCOMPARE(bytesOf(*m_memo), text);
     }
 
     void loadFromAnEndlessDeviceStopsAtItsFirstNul() {
         setText("old");
-        m_memo->Lines->loadFromFile(QStringLiteral("/dev/zero"));
+        m_memo->Lines->loadFromFile("/dev/zero");
         QCOMPARE(bytesOf(*m_memo), QByteArray());
     }
 
@@ -195,7 +197,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         setText("old");
-        QCOMPARE(errorOf([&] { m_memo->Lines->loadFromFile(name); }), message.arg(name));
+        QCOMPARE(errorOf([&] { m_memo->Lines->loadFromFile(name.toStdString()); }),
+                 message.arg(name));
         QCOMPARE(bytesOf(*m_memo), QByteArray("old"));
     }
 
@@ -209,7 +212,7 @@ private Q_SLOTS:
                 QCOMPARE(file.write(block), block.size());
         }
         setText("old");
-        QCOMPARE(errorOf([&] { m_memo->Lines->loadFromFile(big); }),
+        QCOMPARE(errorOf([&] { m_memo->Lines->loadFromFile(big.toStdString()); }),
                  QStringLiteral("Text exceeds memo capacity"));
         QCOMPARE(bytesOf(*m_memo), QByteArray("old"));
         QFile::remove(big);
@@ -217,7 +220,7 @@ private Q_SLOTS:
 
     void saveToFileKeepsTheBytes() {
         setText(allBytes());
-        m_memo->Lines->saveToFile(path("out"));
+        m_memo->Lines->saveToFile(path("out").toStdString());
         QFile file(path("out"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), allBytes());
@@ -231,7 +234,7 @@ private Q_SLOTS:
         QFile::remove(link);
         QVERIFY(QFile::link(target, link));
         setText("new");
-        m_memo->Lines->saveToFile(link);
+        m_memo->Lines->saveToFile(link.toStdString());
         QVERIFY(QFileInfo(link).isSymLink());
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -254,7 +257,7 @@ private Q_SLOTS:
     void pasteReplacesTheSelectionAtTheCaret() {
         QApplication::clipboard()->setText(QStringLiteral("new"));
         setText("keep OLD keep");
-        m_memo->setSelection(0, 5, 0, 8);
+        of(m_memo)->setSelection(0, 5, 0, 8);
         m_memo->pasteFromClipboard();
         QCOMPARE(bytesOf(*m_memo), QByteArray("keep new keep"));
     }
@@ -278,8 +281,8 @@ private Q_SLOTS:
         QFETCH(QString, focus);
         QApplication::clipboard()->setText(QString::fromLatin1("\xe9\n"));
         m_memo->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_memo);
-        QTest::keyClick(m_memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(QApplication::focusWidget(), of(m_memo));
+        QTest::keyClick(of(m_memo), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(bytesOf(*m_memo), text);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     }
@@ -287,17 +290,71 @@ private Q_SLOTS:
     void selectionShowsOnlyWhileFocused() {
         setText("selected text\r\n");
         m_other->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_other);
-        const QImage plain = m_memo->grab().toImage();
+        QTRY_COMPARE(QApplication::focusWidget(), of(m_other));
+        const QImage plain = of(m_memo)->grab().toImage();
         m_memo->selectAll();
-        QCOMPARE(m_memo->grab().toImage(), plain);
+        QCOMPARE(of(m_memo)->grab().toImage(), plain);
         m_memo->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_memo);
-        QVERIFY(m_memo->grab().toImage() != plain);
+        QTRY_COMPARE(QApplication::focusWidget(), of(m_memo));
+        QVERIFY(of(m_memo)->grab().toImage() != plain);
         m_other->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_other);
-        QCOMPARE(m_memo->grab().toImage(), plain);
-        QVERIFY(m_memo->hasSelectedText());
+        QTRY_COMPARE(QApplication::focusWidget(), of(m_other));
+        QCOMPARE(of(m_memo)->grab().toImage(), plain);
+        QVERIFY(of(m_memo)->hasSelectedText());
+    }
+
+    // Bytes 0x80 to 0x9F show as their Windows-1252 characters, drawn as an editor given that
+    // character in the area's font draws it, selected or not; the bytes stay as they are.
+    void bytes80To9FShowAsTheirWindows1252Characters_data() {
+        QTest::addColumn<QByteArray>("byte");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("selected");
+        QTest::addRow("euro sign") << QByteArray("\x80") << QStringLiteral("\u20ac") << false;
+        QTest::addRow("low quotation mark")
+            << QByteArray("\x82") << QStringLiteral("\u201a") << false;
+        QTest::addRow("S with caron") << QByteArray("\x8a") << QStringLiteral("\u0160") << false;
+        QTest::addRow("left double quotation mark")
+            << QByteArray("\x93") << QStringLiteral("\u201c") << false;
+        QTest::addRow("en dash") << QByteArray("\x96") << QStringLiteral("\u2013") << false;
+        QTest::addRow("Y with diaeresis")
+            << QByteArray("\x9f") << QStringLiteral("\u0178") << false;
+        QTest::addRow("euro sign, selected")
+            << QByteArray("\x80") << QStringLiteral("\u20ac") << true;
+    }
+
+    void bytes80To9FShowAsTheirWindows1252Characters() {
+        QFETCH(QByteArray, byte);
+        QFETCH(QString, shown);
+        QFETCH(bool, selected);
+        // An editor that is given the character itself, dressed as the area.
+        QsciScintilla reference(of(m_form.get()));
+        reference.setGeometry(of(m_other)->geometry());
+        reference.setUtf8(true);
+        reference.setFont(of(m_memo)->font());
+        reference.setColor(of(m_memo)->color());
+        reference.setPaper(of(m_memo)->paper());
+        reference.setMarginWidth(1, 0);
+        reference.show();
+        const QByteArray text = "a" + byte + "b";
+        setText(text);
+        reference.setText(QStringLiteral("a") + shown + QStringLiteral("b"));
+        // The three letters as each editor draws them, the caret hidden.
+        auto drawn = [selected](QsciScintilla* editor) {
+            editor->setCaretWidth(0);
+            editor->setFocus();
+            (void)QTest::qWaitFor([editor] { return editor->hasFocus(); });
+            const long end = editor->length();
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, selected ? end : 0L);
+            const auto x = [editor](long position) {
+                return int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL,
+                                                 position));
+            };
+            const int height = int(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+            return editor->viewport()->grab(QRect(x(0), 0, x(end) - x(0), height)).toImage();
+        };
+        const QImage expected = drawn(&reference);
+        QCOMPARE(drawn(of(m_memo)), expected);
+        QCOMPARE(bytesOf(*m_memo), text);
     }
 
     void messageBoxTextEndsInAFullStop_data() {
@@ -322,7 +379,8 @@ private Q_SLOTS:
     void messageBoxTextEndsInAFullStop() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(TApplication::messageBoxText(message), shown);
+        QCOMPARE(QString::fromStdString(TApplication::messageBoxText(message.toStdString())),
+                 shown);
     }
 
     void clickErrorsAreShownOnceAndGoNoFurther_data() {
@@ -336,18 +394,18 @@ private Q_SLOTS:
     void clickErrorsAreShownOnceAndGoNoFurther() {
         QFETCH(int, kind);
         QFETCH(QString, shown);
-        auto* button = new TButton(m_form.get(), QStringLiteral("button"));
+        auto* button = new TButton(m_form.get(), "button");
         button->setBounds(400, 0, 100, 40);
-        button->show();
+        of(button)->show();
         int runs = 0;
         button->setOnClick([&](TObject* sender) {
             QCOMPARE(sender, static_cast<TObject*>(button));
             ++runs;
-            if (kind == 0) throw PlatformError(QStringLiteral("Cannot create file /x/<b>y</b>"));
+            if (kind == 0) throw PlatformError("Cannot create file /x/<b>y</b>");
             if (kind == 1) throw std::runtime_error("out of room");
         });
         MessageBoxWatcher boxes;
-        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(of(button), Qt::LeftButton);
         QCOMPARE(runs, 1);
         QCOMPARE(boxes.count(), shown.isEmpty() ? 0 : 1);
         if (!shown.isEmpty()) {

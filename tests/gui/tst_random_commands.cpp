@@ -18,7 +18,8 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "platform/windows1252.h"
+#include "platform/qt/qt_widgets.h"
+#include "platform/qt/windows1252.h"
 #include "table/line_list.h"
 #include "table/scan.h"
 #include "window_fixture.h"
@@ -26,6 +27,7 @@
 
 using dialogDriver::MessageBoxWatcher;
 using namespace windowProbe;
+using qtWidgets::of;
 
 namespace {
 
@@ -210,9 +212,9 @@ private:
         m_window.focus(area);
         for (char c : typed) {
             if (c == '\n') {
-                QTest::keyClick(area, Qt::Key_Return);
+                QTest::keyClick(of(area), Qt::Key_Return);
             } else {
-                QTest::keyClicks(area, QString(QLatin1Char(c)));
+                QTest::keyClicks(of(area), QString(QLatin1Char(c)));
             }
         }
         // Only the area typed into changes, and it holds the typed text; Enter types CR LF.
@@ -331,9 +333,9 @@ private:
     // write permission untouched, and no temporary file of a save left behind.
     void checkAfterStep() {
         QCOMPARE(steps(), expectedSteps());
-        QVERIFY(m_form->B_LoadFile->isEnabled());
-        QVERIFY(m_form->B_Paste->isEnabled());
-        QVERIFY(m_form->Button1->isEnabled());
+        QVERIFY(m_form->B_LoadFile->enabled());
+        QVERIFY(m_form->B_Paste->enabled());
+        QVERIFY(m_form->Button1->enabled());
         QCOMPARE(readFile(path("locked.brs")), lockedContent);
         QCOMPARE(QDir(m_window.folder())
                      .entryList(QDir::Hidden | QDir::Files | QDir::NoDotAndDotDot)

@@ -28,6 +28,7 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 #include "results/results.h"
 #include "results/writers.h"
 #include "resultsview/chart.h"
@@ -38,6 +39,7 @@
 
 using brisel::resultsview::ResultsWindow;
 using dialogDriver::MessageBoxWatcher;
+using qtWidgets::of;
 using namespace windowProbe;
 
 namespace {
@@ -164,14 +166,6 @@ void whenFileDialog(std::function<void(QFileDialog*)> action) {
     timer->start();
 }
 
-// Names `path` in the next file dialog and confirms it.
-void nameInFileDialog(const QString& path) {
-    whenFileDialog([path](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 // Picks the `filter`th file type in the next file dialog with the keyboard, as a user would,
 // then types `name` and confirms it.
 void chooseTypeAndName(int filter, const QString& name) {
@@ -282,6 +276,7 @@ private:
     QString path(const QString& name) const { return m_folder.filePath(name); }
 
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void click(const TControl* button) { click(of(button)); }
 
     void load(const QString& fileName) {
         dialogDriver::typeIntoFileDialog(fileName);
@@ -351,15 +346,15 @@ private Q_SLOTS:
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         m_application = std::make_unique<TApplication>();
         m_application->initialize();
-        m_application->setTitle(QStringLiteral("Brisel"));
+        m_application->setTitle("Brisel");
         QVERIFY(m_folder.isValid());
     }
 
     void init() {
         m_form = std::make_unique<TForm1>(m_application.get());
         m_form->show();
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QApplication::setActiveWindow(of(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(of(m_form.get())));
     }
 
     void cleanup() {
@@ -368,19 +363,19 @@ private Q_SLOTS:
     }
 
     void buttonSitsBetweenSaveTableAndExitInTheSaveTableFont() {
-        TButton* chart = m_form->B_Results;
+        QPushButton* chart = of(m_form->B_Results);
         QCOMPARE(chart->text(), QStringLiteral("Chart and Export"));
         // 604, 568, 120 x 65 at 120 ppi, on a 96 ppi layout.
-        for (const QSize size : {m_form->size(), QSize(1400, 1000)}) {
-            m_form->resize(size);
+        for (const QSize size : {of(m_form.get())->size(), QSize(1400, 1000)}) {
+            of(m_form.get())->resize(size);
             QCOMPARE(chart->geometry(), QRect(483, 454, 96, 52));
         }
-        QCOMPARE(chart->font(), m_form->B_SaveTable->font());
+        QCOMPARE(chart->font(), of(m_form->B_SaveTable)->font());
         QCOMPARE(chart->palette().color(QPalette::Active, QPalette::ButtonText),
-                 m_form->B_SaveTable->palette().color(QPalette::Active, QPalette::ButtonText));
+                 of(m_form->B_SaveTable)->palette().color(QPalette::Active, QPalette::ButtonText));
         QVERIFY(chart->toolTip().isEmpty());
-        QVERIFY(chart->geometry().top() > m_form->B_SaveTable->geometry().bottom());
-        QVERIFY(chart->geometry().bottom() < m_form->Button1->geometry().top());
+        QVERIFY(chart->geometry().top() > of(m_form->B_SaveTable)->geometry().bottom());
+        QVERIFY(chart->geometry().bottom() < of(m_form->Button1)->geometry().top());
         // The caption fits on the button.
         QVERIFY(chart->fontMetrics().horizontalAdvance(chart->text()) < chart->width() - 8);
     }
@@ -405,22 +400,22 @@ private Q_SLOTS:
         QFETCH(QStringList, commands);
         QFETCH(bool, enabled);
         for (const QString& command : commands) run(command);
-        QCOMPARE(m_form->B_Results->isEnabled(), enabled);
-        QCOMPARE(m_form->B_Results->isEnabled(), m_form->B_SaveTable->isEnabled());
+        QCOMPARE(m_form->B_Results->enabled(), enabled);
+        QCOMPARE(m_form->B_Results->enabled(), m_form->B_SaveTable->enabled());
     }
 
     void tabGoesFromSaveTableToTheButtonAndOnToTheLogArea() {
         run("load");
         run("create");
         // A closed dialog may leave no window active; the user clicks back into the window.
-        QApplication::setActiveWindow(m_form.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QApplication::setActiveWindow(of(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(of(m_form.get())));
         m_form->B_SaveTable->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_form->B_SaveTable);
+        QTRY_COMPARE(QApplication::focusWidget(), of(m_form->B_SaveTable));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_form->B_Results);
+        QCOMPARE(QApplication::focusWidget(), of(m_form->B_Results));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_form->M_Log);
+        QCOMPARE(QApplication::focusWidget(), of(m_form->M_Log));
     }
 
     void opensOnceWithTheExampleAsTypedRows() {
@@ -754,11 +749,11 @@ private Q_SLOTS:
         QCOMPARE(drawing.viewBox().size(), brisel::resultsview::exportSize(window->charts()));
         QVERIFY(readFile(path("tall.svg")).contains("M(o) of run 999."));
 
-        nameInFileDialog(path("tall.pdf"));
+        dialogDriver::typeIntoFileDialog(path("tall.pdf"));
         click(button(window, "saveChartButton"));
         QVERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
         // A PNG named anyway is refused with the reason.
-        nameInFileDialog(path("tall.png"));
+        dialogDriver::typeIntoFileDialog(path("tall.png"));
         click(button(window, "saveChartButton"));
         QTRY_COMPARE(boxes.texts.size(), 5);
         QCOMPARE(boxes.texts[4], boxes.texts[0]);
@@ -782,16 +777,16 @@ private Q_SLOTS:
         const QAbstractItemModel* rows = rowsOf(window);
         QCOMPARE(rows->rowCount(), 9);
         TMemo* table = m_form->M_Table;
-        QApplication::setActiveWindow(m_form.get());
+        QApplication::setActiveWindow(of(m_form.get()));
         table->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(of(table)));
 
         // Typed into the N of M(o): "192x" is no number.
         const int line = 9;
         QCOMPARE(QByteArray::fromStdString(table->Lines->get(line)).left(4), QByteArray("M(o)"));
-        table->setCursorPosition(
+        of(table)->setCursorPosition(
             line, static_cast<int>(std::string("M(o) of the Monograph.\t192").size()));
-        QTest::keyClick(table, Qt::Key_X);
+        QTest::keyClick(of(table), Qt::Key_X);
         QTRY_COMPARE(displayed(rows, 0, 1), QStringLiteral("192x "));
         QVERIFY(fontOf(rows, 0, 1).italic());
         QCOMPARE(displayed(rows, 0, 1, Qt::ToolTipRole),
@@ -799,15 +794,15 @@ private Q_SLOTS:
         QVERIFY(!window->charts()[0].rows[0].n);
 
         // The M(th) line deleted by the keyboard: its row and its highlight go.
-        table->setCursorPosition(line + 6, 0);
-        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
-        QTest::keyClick(table, Qt::Key_Delete);
+        of(table)->setCursorPosition(line + 6, 0);
+        QTest::keyClick(of(table), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(of(table), Qt::Key_Delete);
         QTRY_COMPARE(rows->rowCount(), 8);
         QVERIFY(!labelsOf(rows).join('|').contains("M(th)"));
         for (int row = 0; row < rows->rowCount(); ++row) QVERIFY(!fontOf(rows, row, 0).bold());
 
         // Undone, it comes back.
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(of(table), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(rows->rowCount(), 9);
         QVERIFY(fontOf(rows, 6, 0).bold());
     }
@@ -850,7 +845,7 @@ private Q_SLOTS:
                    "Criteria\t0.5\t1.00\r\n Appropriate model probably is " +
                    model + "\r\n\r\n" + separator + "\r\n" + header;
         };
-        const QByteArray hand = section("M(h)") +
+        const QByteArray hand = "Site 4, spring\r\n" + section("M(h)") +
                                 "M(o) of one.\t100 \t5.0\t90 \t110\t\t\r\n"
                                 "M(h) of one.\tabout 120\t6\t100 \t140\t\t\r\n"
                                 "a note typed in\r\n" +
@@ -861,21 +856,23 @@ private Q_SLOTS:
         ResultsWindow* window = resultsWindow();
         QVERIFY(window);
         const QAbstractItemModel* rows = rowsOf(window);
-        QCOMPARE(labelsOf(rows),
-                 QStringList({"M(o) of one.", "M(h) of one.", "a note typed in", "M(o) of two."}));
+        // A note stands where it stood, also above the first section.
+        QCOMPARE(labelsOf(rows), QStringList({"Site 4, spring", "M(o) of one.", "M(h) of one.",
+                                              "a note typed in", "M(o) of two."}));
         // Text in a number's place, shown as it stands and marked.
-        QCOMPARE(displayed(rows, 1, 1), QStringLiteral("about 120"));
-        QVERIFY(!rightAligned(rows, 1, 1));
-        QVERIFY(fontOf(rows, 1, 1).italic());
-        QVERIFY(fontOf(rows, 1, 1).bold());
-        QVERIFY(rows->data(rows->index(1, 1), Qt::BackgroundRole).isValid());
-        QVERIFY(!rows->data(rows->index(1, 2), Qt::BackgroundRole).isValid());
+        QCOMPARE(displayed(rows, 2, 1), QStringLiteral("about 120"));
+        QVERIFY(!rightAligned(rows, 2, 1));
+        QVERIFY(fontOf(rows, 2, 1).italic());
+        QVERIFY(fontOf(rows, 2, 1).bold());
+        QVERIFY(rows->data(rows->index(2, 1), Qt::BackgroundRole).isValid());
+        QVERIFY(!rows->data(rows->index(2, 2), Qt::BackgroundRole).isValid());
         // A line that is no row spans the table, marked.
         auto* view = window->findChild<QTableView*>(QStringLiteral("estimatesTable"));
-        QCOMPARE(view->columnSpan(2, 0), 7);
-        QCOMPARE(view->columnSpan(1, 0), 1);
-        QVERIFY(fontOf(rows, 2, 0).italic());
-        QCOMPARE(displayed(rows, 2, 0, Qt::ToolTipRole),
+        QCOMPARE(view->columnSpan(3, 0), 7);
+        QCOMPARE(view->columnSpan(0, 0), 7);
+        QCOMPARE(view->columnSpan(2, 0), 1);
+        QVERIFY(fontOf(rows, 3, 0).italic());
+        QCOMPARE(displayed(rows, 3, 0, Qt::ToolTipRole),
                  QStringLiteral("Not an estimate row of seven cells: shown as the table holds it"));
         // Each section's rows in a chart of their own.
         auto* tabs = window->findChild<QTabBar*>(QStringLiteral("chartTabs"));
@@ -894,7 +891,7 @@ private Q_SLOTS:
         // An interval whose N is text still stands where its bounds say.
         QCOMPARE(intervalsOf(errorBarsOf(shownPlot(window))[0]),
                  QStringList({"0: 90 to 110", "1: 100 to 140"}));
-        view->selectRow(3);
+        view->selectRow(4);
         QCOMPARE(tabs->currentIndex(), 1);
         const QList<QCPErrorBars*> bars = errorBarsOf(shownPlot(window));
         QCOMPARE(bars.size(), 2);
@@ -945,27 +942,27 @@ private Q_SLOTS:
         dialogDriver::typeIntoFileDialog(path("two.csv"));
         click(button(window, "saveCsvButton"));
         const QList<QStringList> back = readCsv(QString::fromUtf8(readFile(path("two.csv"))));
-        QCOMPARE(csvColumn(back, "Model"), QStringList({"M(o)", "M(h)", "M(th)", "M(h)", "M(o)",
-                                                        "M(h)", "M(h)", "M(th)"}));
+        QCOMPARE(csvColumn(back, "Model"),
+                 QStringList({"M(o)", "M(h)", "M(th)", "M(h)", "M(o)", "M(h)", "M(h)", "M(th)"}));
         QCOMPARE(csvColumn(back, "M(t+1)"),
                  QStringList({"173", "173", "173", "173", "50", "50", "50", "50"}));
-        QCOMPARE(csvColumn(back, "Appropriate"),
-                 QStringList({"FALSE", "FALSE", "TRUE", "FALSE", "FALSE", "TRUE", "TRUE", "FALSE"}));
+        QCOMPARE(csvColumn(back, "Appropriate"), QStringList({"FALSE", "FALSE", "TRUE", "FALSE",
+                                                              "FALSE", "TRUE", "TRUE", "FALSE"}));
         QCOMPARE(csvColumn(back, "Listing"), QStringList(8, "two-analyses"));
     }
 
     // N beyond its interval is drawn where it lies, and the interval from bound to bound.
     void anIntervalRunsFromBoundToBoundWhereverNLies() {
-        ResultsWindow* window =
-            showTable(headerRow() + "M(o) far.\t2310 \t5\t212 \t259\t210 \t261\r\n"
-                                    "M(h) below.\t100 \t5\t212 \t259\t\t\r\n"
-                                    "M(b) half.\t300 \t5\t\t320\t\t\r\n");
+        ResultsWindow* window = showTable(headerRow() +
+                                          "M(o) far.\t2310 \t5\t212 \t259\t210 \t261\r\n"
+                                          "M(h) below.\t100 \t5\t212 \t259\t\t\r\n"
+                                          "M(b) half.\t300 \t5\t\t320\t\t\r\n");
         QVERIFY(window);
         QCustomPlot* plot = shownPlot(window);
         const QList<QCPErrorBars*> bars = errorBarsOf(plot);
         QCOMPARE(bars.size(), 2);
-        QCOMPARE(intervalsOf(bars[0]), QStringList({"0: 212 to 259", "1: 212 to 259",
-                                                    "2: 300 to 320"}));
+        QCOMPARE(intervalsOf(bars[0]),
+                 QStringList({"0: 212 to 259", "1: 212 to 259", "2: 300 to 320"}));
         QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 210 to 261"});
         QCOMPARE(pointsOf(plot), QStringList{"0=2310 1=100 2=300"});
         // The half interval has no cap at N: no whisker on that side.
@@ -974,11 +971,11 @@ private Q_SLOTS:
 
     // Values far beyond what a linear axis shows leave the rest of the chart drawn.
     void hugeValuesDoNotBlankTheChart() {
-        ResultsWindow* window =
-            showTable(headerRow() + "M(o) normal.\t218 \t5\t198 \t252\t\t\r\n"
-                                    "M(h) huge.\t1e300\t5\t1e299\t1e301\t\t\r\n"
-                                    "M(b) reaching.\t230 \t5\t200 \t9e307\t\t\r\n"
-                                    "M(t) large.\t5e3\t5\t4e3\t6e3\t\t\r\n");
+        ResultsWindow* window = showTable(headerRow() +
+                                          "M(o) normal.\t218 \t5\t198 \t252\t\t\r\n"
+                                          "M(h) huge.\t1e300\t5\t1e299\t1e301\t\t\r\n"
+                                          "M(b) reaching.\t230 \t5\t200 \t9e307\t\t\r\n"
+                                          "M(t) large.\t5e3\t5\t4e3\t6e3\t\t\r\n");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCustomPlot* plot = shownPlot(window);
@@ -999,8 +996,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<QString>("note");
         QTest::addRow("no rows") << QByteArray() << "No estimates in the table";
-        QTest::addRow("only text cells")
-            << headerRow() + "M(o)\tmany\t(approx.)\t\t\t\t\r\n" << "No estimate is a number";
+        QTest::addRow("only text cells") << headerRow() + "M(o)\tmany\t(approx.)\t\t\t\t\r\n"
+                                         << "No estimate is a number";
         QTest::addRow("only values beyond the axis")
             << headerRow() + "M(o)\t1e300\t1\t1e299\t1e301\t\t\r\n"
             << "No estimate is small enough to draw";

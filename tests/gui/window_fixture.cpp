@@ -8,6 +8,7 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 #include "window_probe.h"
 
 WindowFixture::WindowFixture() = default;
@@ -21,15 +22,15 @@ void WindowFixture::startApplication() {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_application = std::make_unique<TApplication>();
     m_application->initialize();
-    m_application->setTitle(QStringLiteral("Brisel"));
+    m_application->setTitle("Brisel");
     QVERIFY(m_folder.isValid());
 }
 
 void WindowFixture::openWindow() {
     m_form = std::make_unique<TForm1>(m_application.get());
     m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QApplication::setActiveWindow(window());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
     QApplication::clipboard()->clear();
 }
 
@@ -37,14 +38,20 @@ void WindowFixture::closeWindow() { m_form.reset(); }
 
 QString WindowFixture::steps() const { return windowProbe::stepStates(*m_form); }
 
+QWidget* WindowFixture::window() const { return qtWidgets::of(m_form.get()); }
+
 void WindowFixture::click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
 
+void WindowFixture::click(const TControl* control) { click(qtWidgets::of(control)); }
+
 void WindowFixture::focus(QWidget* control) {
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QApplication::setActiveWindow(window());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
     control->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), control);
 }
+
+void WindowFixture::focus(const TControl* control) { focus(qtWidgets::of(control)); }
 
 void WindowFixture::load(const QString& file) {
     dialogDriver::typeIntoFileDialog(file);

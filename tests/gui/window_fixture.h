@@ -8,6 +8,7 @@
 
 class QWidget;
 class TApplication;
+class TControl;
 class TForm1;
 
 /// The main window under test, driven as a user drives it: clicks, the keyboard focus, and the
@@ -37,9 +38,13 @@ public:
 
     /// Clicks a control with the mouse.
     void click(QWidget* control);
+    void click(const TControl* control);
     /// Gives `control` the keyboard focus, the window first made active again: a closed dialog
     /// may leave no window active.
     void focus(QWidget* control);
+    void focus(const TControl* control);
+    /// The main window's widget.
+    QWidget* window() const;
     /// Load File with `file` typed into the dialog and confirmed.
     void load(const QString& file);
     /// Load File with the dialog cancelled.

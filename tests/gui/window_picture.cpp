@@ -10,6 +10,7 @@
 
 #include "briselmain.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_widgets.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ int main(int argc, char* argv[]) {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TApplication application;
     Application->initialize();
-    Application->setTitle(QStringLiteral("Brisel"));
+    Application->setTitle("Brisel");
     Application->createForm(Form1);
     Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1)) {
+    if (!QTest::qWaitForWindowExposed(qtWidgets::of(Form1))) {
         std::fprintf(stderr, "the window did not show\n");
         return 1;
     }
@@ -60,7 +61,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(errors.text));
         return 1;
     }
-    if (!savePicture(Form1, windowPicture)) return 1;
+    if (!savePicture(qtWidgets::of(Form1), windowPicture)) return 1;
 
     Form1->B_Results->click();
     QWidget* results = topLevel(QStringLiteral("ResultsWindow"));

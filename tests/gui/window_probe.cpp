@@ -52,7 +52,7 @@ QString clipboardText() {
 }
 
 QString stepStates(const TForm1& form) {
-    auto mark = [](const QWidget* button) { return button->isEnabled() ? QChar('E') : QChar('-'); };
+    auto mark = [](const TButton* button) { return button->enabled() ? QChar('E') : QChar('-'); };
     return QString() + mark(form.B_Create) + mark(form.B_CopyClip) + mark(form.B_SaveTable);
 }
 

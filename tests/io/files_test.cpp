@@ -30,42 +30,14 @@
 #include <thread>
 #include <vector>
 
+#include "save_cases.h"
+
 namespace brisel::io::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Kind = FileError::Kind;
-
-const char* kindName(Kind kind) {
-    switch (kind) {
-        case Kind::cannotOpen:
-            return "cannotOpen";
-        case Kind::cannotRead:
-            return "cannotRead";
-        case Kind::changedWhileReading:
-            return "changedWhileReading";
-        case Kind::cannotCreate:
-            return "cannotCreate";
-        case Kind::cannotWrite:
-            return "cannotWrite";
-    }
-    return "?";
-}
-
-// The error that `action` throws, if any.
-std::optional<FileError> errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
-std::string describe(const std::optional<FileError>& error) {
-    return error ? std::string(kindName(error->kind())) + ": " + error->reason() : "no error";
-}
 
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -158,22 +130,6 @@ private:
     void (*m_oldHandler)(int);
 };
 
-// The two ways to save: all bytes at once, or streamed in pieces as the converter does.
-enum class Way { whole, streamed };
-
-const char* wayName(Way way) { return way == Way::whole ? "saveFile" : "OutputFile"; }
-
-void save(Way way, const fs::path& path, std::string_view bytes,
-          Waiting waiting = Waiting::refuse) {
-    if (way == Way::whole) return saveFile(path, bytes, waiting);
-    OutputFile output = OutputFile::create(path, waiting);
-    const std::size_t third = bytes.size() / 3;
-    output.write(bytes.substr(0, third));
-    output.write(bytes.substr(third, third));
-    output.write(bytes.substr(2 * third));
-    output.finish();
-}
-
 std::optional<std::pair<uid_t, gid_t>> nobodyIds() {
     const passwd* user = ::getpwnam("nobody");
     const group* group = ::getgrnam("nogroup");
@@ -186,8 +142,6 @@ mode_t currentUmask() {
     ::umask(mask);
     return mask;
 }
-
-const std::string newTable = "Model\tN\r\nM(o)\t 5 \r\n";
 
 TEST(SaveFile, KeepsTheIdentityOfTheFileItReplaces) {
     struct Case {

@@ -25,9 +25,17 @@ using Record = std::vector<std::string>;
 
 const std::string header =
     "Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow likelyhood\tupp likelyhood";
-const Record csvTitles = {"Listing",          "Model",        "Label",        "N",
-                          "SE",               "95% CI lower", "95% CI upper", "likelihood lower",
-                          "likelihood upper", "M(t+1)",       "Appropriate"};
+const Record csvTitles = {"Listing",
+                          "Model",
+                          "Label",
+                          "N",
+                          "SE",
+                          "95% CI lower",
+                          "95% CI upper",
+                          "likelihood lower",
+                          "likelihood upper",
+                          "M(t+1)",
+                          "Appropriate"};
 
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -127,8 +135,8 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         const std::vector<Record> records = readCsv(csvBytes(runs));
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0], csvTitles);
-        const Record expected = {"site", c.model, c.readBack, c.readBack, "1.5", "", "",
-                                 "",     "",      "",         ""};
+        const Record expected = {"site", c.model, c.readBack, c.readBack, "1.5", "",
+                                 "",     "",      "",         "",         ""};
         EXPECT_EQ(records[1], expected);
     }
 }
@@ -147,8 +155,8 @@ TEST(CsvTest, LineBreaksInsideFields) {
     const std::string csv = csvBytes(runs);
     const std::vector<Record> records = readCsv(csv);
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1], (Record{"site \"7\",\nnorth", "", row.label, "12", "x\ry", "", "", "", "",
-                                  "", ""}));
+    EXPECT_EQ(records[1],
+              (Record{"site \"7\",\nnorth", "", row.label, "12", "x\ry", "", "", "", "", "", ""}));
 }
 
 TEST(CsvTest, NumbersAsPrintedAndTheAppropriateModel) {
@@ -164,12 +172,12 @@ TEST(CsvTest, NumbersAsPrintedAndTheAppropriateModel) {
     const std::vector<Record> records = readCsv(csvBytes({{"chipmunks", readTable(table)}}));
     const std::vector<Record> expected = {
         csvTitles,
-        {"chipmunks", "M(o)", "M(o) of the Monograph.", "192", "6.1834", "184", "209", "183",
-         "207", "", "FALSE"},
+        {"chipmunks", "M(o)", "M(o) of the Monograph.", "192", "6.1834", "184", "209", "183", "207",
+         "", "FALSE"},
         {"chipmunks", "M(th)", "M(th) of Chao, Lee and Jeng (1992).", "218", "13.5600", "-3.2",
          "+4", "1.5E+03", ".5", "", "TRUE"},
-        {"chipmunks", "M(h)", "M(h)", "05", "0.1000000000000000055511151231257827", "(approx.)",
-         "", "", "inf", "", "FALSE"},
+        {"chipmunks", "M(h)", "M(h)", "05", "0.1000000000000000055511151231257827", "(approx.)", "",
+         "", "inf", "", "FALSE"},
     };
     EXPECT_EQ(records, expected);
 }
@@ -299,22 +307,42 @@ TEST(CsvTest, GeneratedListings) {
     }
 }
 
-// Points the system's temporary folder somewhere else while it lives.
-class TemporaryFolderVariable {
+// The variable that names the system's temporary folder, and a time zone far from the usual
+// ones, each in its system's form.
+#ifdef _WIN32
+const char* const temporaryFolderName = "TMP";
+const char* const farTimeZone = "LINT-14";
+#else
+const char* const temporaryFolderName = "TMPDIR";
+const char* const farTimeZone = "Pacific/Kiritimati";
+#endif
+
+// Sets an environment variable, or removes it when `value` is none.
+void setVariable(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+#endif
+}
+
+// Gives an environment variable another value while it lives.
+class ScopedVariable {
 public:
-    explicit TemporaryFolderVariable(const std::string& folder) {
-        if (const char* old = std::getenv("TMPDIR")) m_old = old;
-        setenv("TMPDIR", folder.c_str(), 1);
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setVariable(name, value);
     }
-    ~TemporaryFolderVariable() {
-        if (m_old) {
-            setenv("TMPDIR", m_old->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
+    ~ScopedVariable() { setVariable(m_name, m_old); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* m_name;
     std::optional<std::string> m_old;
 };
 
@@ -338,11 +366,10 @@ TEST(WorkbookTest, SameBytesAndNoTemporaryFilesLeft) {
     std::string first;
     std::string second;
     {
-        const TemporaryFolderVariable temporary(folder.string());
+        const ScopedVariable temporary(temporaryFolderName, folder.string());
         first = workbookBytes(exampleRuns());
-        setenv("TZ", "Pacific/Kiritimati", 1);
+        const ScopedVariable timeZone("TZ", farTimeZone);
         second = workbookBytes(exampleRuns());
-        unsetenv("TZ");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     std::filesystem::remove_all(folder);
@@ -394,11 +421,16 @@ TEST(WorkbookTest, NoTemporaryFolder) {
     };
     const Case cases[] = {
         {"a missing folder", folder / "missing", "No such file or directory"},
+#ifdef _WIN32
+        // Windows tells a path through a file from a missing one only as a missing path.
+        {"a path through a regular file", regularFile / "below", "No such file or directory"},
+#else
         {"a path through a regular file", regularFile / "below", "Not a directory"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TemporaryFolderVariable temporary(c.temporary.string());
+        const ScopedVariable temporary(temporaryFolderName, c.temporary.string());
         try {
             workbookBytes(exampleRuns());
             ADD_FAILURE() << "no error";
@@ -406,7 +438,8 @@ TEST(WorkbookTest, NoTemporaryFolder) {
             // The whole reason, naming the folder asked for.
             const std::string message = error.what();
             EXPECT_TRUE(message.starts_with("Cannot make the workbook: no temporary folder at " +
-                                            c.temporary.string() + " (TMPDIR): "))
+                                            c.temporary.string() + " (" +
+                                            temporaryFolderName + "): "))
                 << message;
             EXPECT_TRUE(message.ends_with(c.reason)) << message;
         }

@@ -178,7 +178,8 @@ TEST(ScanTest, RowFacts) {
     };
     const Text captured173 = " Number of animals captured, M(t+1), was   173";
     const Text captured50 = " Number of animals captured, M(t+1), was    50";
-    const Text chaoAbove = " Population estimation under model M(th), estimator of Chao, Lee and Jeng.";
+    const Text chaoAbove =
+        " Population estimation under model M(th), estimator of Chao, Lee and Jeng.";
     const Text chaoSee = " See Chao, Lee, and Jeng (1992) for details.";
     const Case cases[] = {
         {"model on the See line", {captured173, seeT, estimate}, {{"M(t)", "173"}}},
@@ -224,7 +225,8 @@ TEST(ScanTest, RowFacts) {
         scan(listing, plainTable, plainLog);
         EXPECT_EQ(table.text(), plainTable.text());
         // Each fact belongs to the row appended just before it.
-        for (const std::string& row : rows) EXPECT_NE(table.text().find(row + "\r\n"), std::string::npos);
+        for (const std::string& row : rows)
+            EXPECT_NE(table.text().find(row + "\r\n"), std::string::npos);
     }
 }
 

@@ -8,8 +8,8 @@
 
 namespace brisel::table {
 
-void scanInBlocks(std::string_view bytes, std::size_t blockSize, bool lookingAhead,
-                  LineList& table, LineList& log, const RowFactsSink& facts) {
+void scanInBlocks(std::string_view bytes, std::size_t blockSize, bool lookingAhead, LineList& table,
+                  LineList& log, const RowFactsSink& facts) {
     StreamingScan scan(table, log, facts);
     // Bytes after a NUL are dropped, so an estimate line there is none.
     const std::size_t lastPhrase = cutAtNul(bytes).rfind("opulation estimate is");

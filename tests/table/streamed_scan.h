@@ -13,7 +13,7 @@ namespace brisel::table {
 /// `log`, as the converter reads a file. With `lookingAhead`, after each block the scan is told,
 /// as the converter tells it after reading a file ahead, whenever no estimate line follows.
 /// `facts`, when given, is told of each estimate row.
-void scanInBlocks(std::string_view bytes, std::size_t blockSize, bool lookingAhead,
-                  LineList& table, LineList& log, const RowFactsSink& facts = {});
+void scanInBlocks(std::string_view bytes, std::size_t blockSize, bool lookingAhead, LineList& table,
+                  LineList& log, const RowFactsSink& facts = {});
 
 }  // namespace brisel::table

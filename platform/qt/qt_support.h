@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+#include "platform/tcontrol.h"
+
+/// What the Qt backend's files share: the neutral values turned into Qt's.
+namespace qtPlatform {
+
+inline QString toQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+inline std::string toUtf8(const QString& text) { return text.toStdString(); }
+
+/// The Qt colour of a colour; a system colour is looked up in the application's palette now.
+QColor toQColor(TColor color);
+
+/// The Qt font of a design font; a face that the system lacks falls back as
+/// `installFaceSubstitutes` says.
+QFont toQFont(const TFont& font);
+
+/// Makes the fall-back faces of the design's fonts known to Qt; run once by the application.
+void installFaceSubstitutes();
+
+/// The widget of a control.
+inline QWidget* widgetOf(const TControl& control) {
+    return static_cast<QWidget*>(control.handle());
+}
+
+}  // namespace qtPlatform

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <windows.h>
+// The system headers below need the types that windows.h declares.
+#include <commdlg.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/tfiledialog.h"
+#include "platform/tform.h"
+#include "win32_support.h"
+
+using namespace win32Platform;
+
+namespace {
+
+// Room for a long path, which Windows allows up to 32767 characters.
+constexpr std::size_t nameRoom = 32768;
+
+// The list's filter for a preset name that is a pattern: the pattern itself, so that the list
+// starts as confirming the pattern would leave it. Empty for any other name.
+std::wstring filterFor(const std::wstring& name) {
+    const std::size_t folderEnd = name.find_last_of(L"\\/");
+    const std::wstring last = folderEnd == std::wstring::npos ? name : name.substr(folderEnd + 1);
+    if (last.find_first_of(L"*?") == std::wstring::npos) return {};
+    return last + L'\0' + last + L'\0';
+}
+
+}  // namespace
+
+// Windows's own file dialogs, in Explorer style. Without a default extension, an overwrite
+// question or a check that the file or its folder exists, a name is used exactly as typed, and
+// a name holding "*" or "?" filters the list natively and keeps the dialog open.
+bool TFileDialog::execute() {
+    const std::wstring preset = toWide(fileName());
+    std::vector<wchar_t> name(nameRoom, L'\0');
+    preset.copy(name.data(), std::min(preset.size(), nameRoom - 1));
+    const std::wstring filter = filterFor(preset);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = windowOf(*m_owner);
+    dialog.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    const BOOL confirmed =
+        m_kind == Kind::save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!confirmed) return false;
+    setFileName(toUtf8(name.data()));
+    return true;
+}

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "win32_form.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <exception>
+#include <vector>
+
+#include "platform/platform_error.h"
+#include "platform/tapplication.h"
+#include "win32_support.h"
+
+using namespace win32Platform;
+
+namespace {
+
+constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD formExStyle = WS_EX_CONTROLPARENT;
+
+bool isMouseMessage(UINT message) {
+    return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+           message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN ||
+           message == WM_MBUTTONUP;
+}
+
+RECT rectIn(HWND parent, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TTTOOLINFOW toolOf(HWND form, HWND control) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = form;
+    tool.uId = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+    return tool;
+}
+
+// The first local file of a drop, UTF-8; empty when there is none.
+std::string firstFile(HDROP drop) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return {};
+    std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    return toUtf8(path);
+}
+
+}  // namespace
+
+namespace win32Platform {
+
+void relayToHints(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!isMouseMessage(message)) return;
+    TForm::Impl* form = TForm::Impl::of(control);
+    if (!form || !form->tooltip) return;
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    MapWindowPoints(control, form->window, &point, 1);
+    MSG relayed{form->window, message, wParam, MAKELPARAM(point.x, point.y), 0, {}};
+    SendMessageW(form->tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+}  // namespace win32Platform
+
+TForm::Impl::~Impl() {
+    for (auto& [control, look] : looks) {
+        if (look.fontHandle) DeleteObject(look.fontHandle);
+    }
+    if (window) DestroyWindow(window);
+}
+
+TForm::Impl* TForm::Impl::of(HWND window) {
+    HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    wchar_t className[32] = {};
+    if (!root || !GetClassNameW(root, className, 32) ||
+        std::wstring_view(className) != formClassName)
+        return nullptr;
+    return reinterpret_cast<Impl*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+HWND TForm::Impl::makeControl(const wchar_t* className, DWORD style, DWORD exStyle,
+                              ControlLook::Kind kind) {
+    const auto id = static_cast<INT_PTR>(nextControlId++);
+    HWND control =
+        CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window,
+                        reinterpret_cast<HMENU>(id), programInstance(), nullptr);
+    if (!control) throw PlatformError("Cannot create a control of the window");
+    looks[control].kind = kind;
+    return control;
+}
+
+void TForm::Impl::removeControl(HWND control) {
+    auto found = looks.find(control);
+    if (found == looks.end()) return;
+    if (tooltip) {
+        TTTOOLINFOW tool = toolOf(window, control);
+        SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    if (lastFocus == control) lastFocus = nullptr;
+    if (found->second.fontHandle) DeleteObject(found->second.fontHandle);
+    looks.erase(found);
+}
+
+void TForm::Impl::place(HWND control) {
+    const ControlLook& look = looks.at(control);
+    int width = scaled(look.width, dpi);
+    int height = scaled(look.height, dpi);
+    if (look.kind == ControlLook::Kind::label) {
+        // A label is as large as its caption.
+        const int length = GetWindowTextLengthW(control);
+        std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+        GetWindowTextW(control, caption.data(), length + 1);
+        HDC context = GetDC(control);
+        HGDIOBJ old = SelectObject(context, look.fontHandle ? static_cast<HGDIOBJ>(look.fontHandle)
+                                                            : GetStockObject(DEFAULT_GUI_FONT));
+        RECT extent{};
+        DrawTextW(context, caption.c_str(), length, &extent,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(context, old);
+        ReleaseDC(control, context);
+        width = extent.right;
+        height = extent.bottom;
+    }
+    SetWindowPos(control, nullptr, scaled(look.left, dpi), scaled(look.top, dpi), width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (tooltip && !look.hint.empty()) {
+        TTTOOLINFOW tool = toolOf(window, control);
+        tool.rect = rectIn(window, control);
+        SendMessageW(tooltip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void TForm::Impl::applyFont(HWND control) {
+    ControlLook& look = looks.at(control);
+    if (!look.font) return;
+    if (look.kind == ControlLook::Kind::editor) {
+        setEditorFont(control, *look.font);
+        return;
+    }
+    HFONT font = createFont(*look.font, dpi);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (look.fontHandle) DeleteObject(look.fontHandle);
+    look.fontHandle = font;
+    if (look.kind == ControlLook::Kind::label) place(control);
+}
+
+void TForm::Impl::applyHint(HWND control) {
+    const ControlLook& look = looks.at(control);
+    if (!tooltip) {
+        if (look.hint.empty()) return;
+        tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                  programInstance(), nullptr);
+        if (!tooltip) return;
+    }
+    TTTOOLINFOW tool = toolOf(window, control);
+    SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (look.hint.empty()) return;
+    // The tool is a place on the form rather than the control's window: a disabled control
+    // gets no mouse messages, its form does, and its hint shows all the same.
+    std::wstring text = toWide(look.hint);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.rect = rectIn(window, control);
+    tool.lpszText = text.data();
+    SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm::Impl::layOut() {
+    if (clientSize) {
+        RECT frame{0, 0, scaled(clientSize->cx, dpi), scaled(clientSize->cy, dpi)};
+        AdjustWindowRectExForDpi(&frame, formStyle, FALSE, formExStyle, dpi);
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (auto& [control, look] : looks) {
+        applyFont(control);
+        place(control);
+    }
+}
+
+LRESULT CALLBACK TForm::Impl::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* impl = static_cast<Impl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        impl->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl));
+    }
+    auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!impl) return DefWindowProcW(window, message, wParam, lParam);
+    try {
+        return impl->handle(message, wParam, lParam);
+    } catch (const std::exception&) {
+        // No error may cross the system's code; the handlers show their own.
+        beep();
+        return 0;
+    }
+}
+
+LRESULT TForm::Impl::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam && HIWORD(wParam) == BN_CLICKED &&
+                handleButtonClick(reinterpret_cast<HWND>(lParam)))
+                return 0;
+            break;
+        case WM_NOTIFY: {
+            const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (header.code == NM_CUSTOMDRAW && looks.contains(header.hwndFrom) &&
+                looks.at(header.hwndFrom).kind == ControlLook::Kind::button)
+                return drawButton(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
+            if (handleMemoNotification(header)) return 0;
+            break;
+        }
+        case WM_CTLCOLORSTATIC: {
+            auto context = reinterpret_cast<HDC>(wParam);
+            auto control = reinterpret_cast<HWND>(lParam);
+            auto found = looks.find(control);
+            if (found == looks.end() || found->second.kind != ControlLook::Kind::label) break;
+            const auto& color = found->second.captionColor;
+            SetTextColor(context, toColorRef(color ? *color : clWindowText));
+            SetBkMode(context, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(window, focus)) lastFocus = focus;
+            } else {
+                // Back to the control that had the focus, else to the first in the tab order.
+                HWND target = lastFocus;
+                if (!target || !IsWindow(target) || !IsWindowEnabled(target))
+                    target = GetNextDlgTabItem(window, nullptr, FALSE);
+                if (target) SetFocus(target);
+            }
+            return 0;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            const std::string path = onFileDrop ? firstFile(drop) : std::string();
+            DragFinish(drop);
+            if (!path.empty()) runShowingErrors([this, &path] { onFileDrop(path); });
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            dpi = HIWORD(wParam);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            layOut();
+            return 0;
+        }
+        case WM_CLOSE:
+            // The window goes with its form; closing the main window ends the program.
+            ShowWindow(window, SW_HIDE);
+            if (Application && Application->mainForm() == &form) PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TForm::TForm(TApplication* /*owner*/, std::string_view name)
+    : TControl(nullptr, name), m_impl(std::make_unique<Impl>(*this)) {
+    HWND window = CreateWindowExW(formExStyle, formClassName, L"", formStyle, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                  programInstance(), m_impl.get());
+    if (!window) throw PlatformError("Cannot create the window " + std::string(name));
+    m_impl->dpi = dpiOf(window);
+    setHandle(window);
+}
+
+TForm::~TForm() {
+    // The controls go before the window that holds them.
+    destroyComponents();
+}
+
+void TForm::setCaption(std::string_view caption) {
+    SetWindowTextW(m_impl->window, toWide(caption).c_str());
+}
+
+void TForm::setIcon(std::string_view name) {
+    const std::wstring resource = toWide(name);
+    for (const auto& [size, which] : {std::pair{SM_CXICON, ICON_BIG}, {SM_CXSMICON, ICON_SMALL}}) {
+        const int pixels = GetSystemMetricsForDpi(size, m_impl->dpi);
+        auto* icon = static_cast<HICON>(
+            LoadImageW(programInstance(), resource.c_str(), IMAGE_ICON, pixels, pixels, LR_SHARED));
+        if (icon) SendMessageW(m_impl->window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
+void TForm::setClientSize(int width, int height) {
+    m_impl->clientSize = SIZE{width, height};
+    m_impl->layOut();
+}
+
+void TForm::setScreenPosition(int left, int top) {
+    m_impl->screenPosition = POINT{left, top};
+    SetWindowPos(m_impl->window, nullptr, scaled(left, m_impl->dpi), scaled(top, m_impl->dpi), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::setTabOrder(std::initializer_list<TControl*> controls) {
+    // Tab visits a form's controls in the order of their windows.
+    HWND previous = HWND_TOP;
+    for (const TControl* control : controls) {
+        HWND window = windowOf(*control);
+        SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_TABSTOP);
+        SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = window;
+    }
+}
+
+void TForm::setOnFileDrop(std::function<void(const std::string& path)> handler) {
+    m_impl->onFileDrop = std::move(handler);
+    DragAcceptFiles(m_impl->window, TRUE);
+    for (const auto& [control, look] : m_impl->looks) {
+        if (look.kind == ControlLook::Kind::editor) takeFileDropsOn(control);
+    }
+}
+
+void TForm::show() {
+    ShowWindow(m_impl->window, SW_SHOW);
+    UpdateWindow(m_impl->window);
+}
+
+void TForm::close() { SendMessageW(m_impl->window, WM_CLOSE, 0, 0); }
+
+bool TForm::visible() const { return IsWindowVisible(m_impl->window) != FALSE; }

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results window of the Win32 backend, driven as a user drives it: opened from the main
+// window, following its table, each save read back, failed saves, Copy Chart.
+#include <windows.h>
+// Windows's other headers need windows.h first.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "briselmain.h"
+#include "platform/win32/win32_chart.h"
+#include "platform/win32/win32_results_window.h"
+#include "platform/win32/win32_support.h"
+#include "results/writers.h"
+#include "win32_dialogs.h"
+#include "window_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using win32Platform::toUtf8;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Runs the message loop until `done` holds, for at most a few seconds.
+template <typename Condition>
+bool waitFor(Condition done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        win32Dialogs::processMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t index = 0; index < 4; ++index)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + index]);
+    return value;
+}
+
+// The share of the pixels of a 32-bit picture that are the confidence interval's blue.
+double blueShare(const std::uint32_t* pixels, std::size_t count) {
+    std::size_t blue = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::uint32_t pixel = pixels[index] & 0xFFFFFF;
+        if (pixel == 0x0072B2) ++blue;
+    }
+    return static_cast<double>(blue) / static_cast<double>(count);
+}
+
+class ResultsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windowDriver::startApplication(m_application);
+        m_form = std::make_unique<TForm1>(&m_application);
+        windowDriver::showWindow(*m_form);
+        windowDriver::setClipboardText(readFile(listing));
+        m_form->B_Paste->click();
+        if (m_form->B_Create->enabled()) m_form->B_Create->click();
+        m_form->B_Results->click();
+        m_results = TResultsWindow::Impl::of(FindWindowW(win32Platform::resultsClassName, nullptr));
+        ASSERT_NE(m_results, nullptr);
+        m_folder = fs::temp_directory_path() / "brisel-results-test";
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        m_form.reset();
+        fs::remove_all(m_folder);
+    }
+
+    // Clicks the results window's button of `caption`.
+    void click(const wchar_t* caption) {
+        HWND button = FindWindowExW(m_results->window, nullptr, L"BUTTON", caption);
+        ASSERT_NE(button, nullptr);
+        SendMessageW(button, BM_CLICK, 0, 0);
+        win32Dialogs::processMessages();
+    }
+
+    std::string cell(int row, int column) const {
+        wchar_t text[512] = {};
+        ListView_GetItemText(m_results->table, row, column, text, 512);
+        return toUtf8(text);
+    }
+
+    const fs::path listing = fs::path(BRISEL_TEST_DATA) / "two-analyses.txt";
+    TApplication m_application;
+    std::unique_ptr<TForm1> m_form;
+    TResultsWindow::Impl* m_results = nullptr;
+    fs::path m_folder;
+};
+
+TEST_F(ResultsWindowTest, OpensWithTheTableAndOneChartPerSection) {
+    EXPECT_TRUE(IsWindowVisible(m_results->window));
+    const auto& rows = m_results->results.rows;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(ListView_GetItemCount(m_results->table), static_cast<int>(rows.size()));
+    ASSERT_TRUE(rows[0].parsed);
+    EXPECT_EQ(cell(0, 1), brisel::results::trimBlanks(rows[0].fields[0].text));
+    EXPECT_EQ(m_results->charts.size(), 2u);
+    EXPECT_EQ(TabCtrl_GetItemCount(m_results->tabs), 2);
+    EXPECT_TRUE(IsWindowVisible(m_results->tabs));
+    // Choosing a row of the second section shows its chart.
+    const int second = m_results->charts[1].rows.front().tableRow;
+    ListView_SetItemState(m_results->table, second, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(m_results->shownTab(), 1);
+}
+
+TEST_F(ResultsWindowTest, FollowsAnEditOfTheTable) {
+    const int before = ListView_GetItemCount(m_results->table);
+    // A note typed at the end: one row more, shown as the table holds it.
+    // Typed as a user's edit, at the end of the area.
+    HWND editor = win32Platform::windowOf(*m_form->M_Table);
+    constexpr UINT documentEnd = 2318, replaceSelection = 2170;
+    SendMessageW(editor, documentEnd, 0, 0);
+    const std::string row = "\r\ntyped note\r\n";
+    SendMessageW(editor, replaceSelection, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    EXPECT_TRUE(waitFor([&] { return ListView_GetItemCount(m_results->table) != before; }));
+    EXPECT_EQ(ListView_GetItemCount(m_results->table), before + 1);
+    EXPECT_EQ(cell(before, 0), "typed note");
+}
+
+TEST_F(ResultsWindowTest, EverySaveReadsBack) {
+    const std::string name = "-";
+    const fs::path workbook = m_folder / "out.xlsx", csv = m_folder / "out.csv";
+    windowDriver::confirmNextFileDialog(workbook.string());
+    click(L"Save Workbook...");
+    windowDriver::confirmNextFileDialog(csv.string());
+    click(L"Save CSV...");
+    // The same writers as the Linux build, on the same results: the same bytes.
+    EXPECT_EQ(readFile(csv), brisel::results::csvBytes({{name, m_results->results}}));
+    EXPECT_EQ(readFile(workbook), brisel::results::workbookBytes({{name, m_results->results}}));
+
+    // A name typed without an extension takes the type chosen, PNG first.
+    windowDriver::confirmNextFileDialog((m_folder / "chart").string());
+    click(L"Save Chart...");
+    const std::string png = readFile(m_folder / "chart.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const SIZE size = win32Platform::chartSize(m_results->shownChart());
+    EXPECT_EQ(bigEndian(png, 16), static_cast<std::uint32_t>(2 * size.cx));
+    EXPECT_EQ(bigEndian(png, 20), static_cast<std::uint32_t>(2 * size.cy));
+
+    // The typed extension wins.
+    const fs::path emf = m_folder / "chart.emf";
+    windowDriver::confirmNextFileDialog(emf.string());
+    click(L"Save Chart...");
+    HENHMETAFILE metafile = GetEnhMetaFileW(emf.wstring().c_str());
+    ASSERT_NE(metafile, nullptr);
+    // Played back at the PNG's size, it shows what the PNG shows.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2 * size.cx, -2 * size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT frame{0, 0, 2 * size.cx, 2 * size.cy};
+    FillRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_TRUE(PlayEnhMetaFile(dc, metafile, &frame));
+    GdiFlush();
+    const double played =
+        blueShare(static_cast<const std::uint32_t*>(bits), static_cast<std::size_t>(4 * size.cx * size.cy));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteEnhMetaFile(metafile);
+    EXPECT_GT(played, 0.001);
+}
+
+TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        bool locked;
+    };
+    const Case cases[] = {{"missing folder", false}, {"locked file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.locked ? m_folder / "locked.csv" : m_folder / "missing" / "out.csv";
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (c.locked) {
+            std::ofstream(path, std::ios::binary) << "kept";
+            // Another program holding the file open without sharing it.
+            lock = CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        }
+        if (c.locked) {
+            // The dialog asks before replacing a file; the save itself is what fails here.
+            try {
+                m_results->saveCsvTo(path.string());
+                ADD_FAILURE() << "saved into a locked file";
+            } catch (const std::exception& error) {
+                EXPECT_NE(std::string(error.what()).find("Cannot create file " + path.string()),
+                          std::string::npos)
+                    << error.what();
+            }
+        } else {
+            windowDriver::ErrorBoxes errors;
+            windowDriver::confirmNextFileDialog(path.string());
+            click(L"Save CSV...");
+            EXPECT_EQ(errors.count(), 1);
+            EXPECT_NE(errors.text().find("Cannot create file " + path.string()), std::string::npos)
+                << errors.text();
+        }
+        if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+        EXPECT_EQ(readFile(path), c.locked ? "kept" : "");
+        EXPECT_EQ(fs::exists(path), c.locked);
+    }
+}
+
+TEST_F(ResultsWindowTest, CopyChartPutsAMetafileAndABitmapOnTheClipboard) {
+    windowDriver::clearClipboard();
+    click(L"Copy Chart");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB));
+    HENHMETAFILE metafile = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
+    ENHMETAHEADER header{};
+    if (metafile) GetEnhMetaFileHeader(metafile, sizeof header, &header);
+    CloseClipboard();
+    EXPECT_GT(header.nRecords, 20u);
+}
+
+}  // namespace
