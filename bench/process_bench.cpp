@@ -2,8 +2,9 @@
 // The whole brisel-table process on listings of 100 MB (realistic, dense, whole runs and
 // pathological), timed side by side with `wc -l` and `cat` on the same file in the same run:
 // absolute times drift on shared machines, the ratio does not. Each program's fastest run counts.
-// The table goes to /dev/null, to a file (-o, put in place safely) and through a pipe to a reader,
-// as a user's shell runs it. Also the peak memory (resident set) of the brisel-table process.
+// The table goes to /dev/null, to a file as a shell's `>` sends it, to a file with -o (put in place
+// safely, on disk before it replaces the old one) and through a pipe to a reader, as a user's shell
+// runs it. Also the peak memory (resident set) of the brisel-table process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -56,6 +57,12 @@ const fs::path& listingFile(Kind kind) {
     return paths[index];
 }
 
+// The file that a shell's `>` sends the table to.
+const fs::path& redirectedFile() {
+    static const fs::path file = fs::temp_directory_path() / "brisel-bench-redirected.brs";
+    return file;
+}
+
 struct Run {
     double seconds = 0;
     double peakMegabytes = 0;
@@ -66,6 +73,7 @@ struct Run {
 enum class Output : char {
     discarded,  // /dev/null
     piped,      // a pipe that the starting process reads to its end, as `| cat >/dev/null` does
+    toFile,     // a file in the temporary folder, emptied first, as a shell's `>` does
 };
 
 // Starts the programs measured here. A process's peak memory, as the system reports it, also
@@ -89,8 +97,8 @@ public:
         s_answers = answers[0];
     }
 
-    // Runs `args` with standard output thrown away or read through a pipe; its wall time, up to
-    // the end of both the program and its output, and its peak memory.
+    // Runs `args` with standard output thrown away, written to a file or read through a pipe;
+    // its wall time, up to the end of both the program and its output, and its peak memory.
     static Run run(const std::vector<std::string>& args, Output output) {
         std::string request(1, static_cast<char>(output));
         for (const auto& arg : args) request.append(arg).push_back('\0');
@@ -135,7 +143,8 @@ private:
         while (readAll(requests, &size, sizeof size)) {
             std::vector<char> request(size);
             if (!readAll(requests, request.data(), size)) return;
-            const bool piped = static_cast<Output>(request[0]) == Output::piped;
+            const auto way = static_cast<Output>(request[0]);
+            const bool piped = way == Output::piped;
             std::vector<char*> argv;
             for (char* arg = request.data() + 1; *arg != '\0'; arg += std::strlen(arg) + 1) {
                 argv.push_back(arg);
@@ -147,7 +156,11 @@ private:
             const auto start = std::chrono::steady_clock::now();
             const pid_t child = ::fork();
             if (child == 0) {
-                ::dup2(piped ? output[1] : ::open("/dev/null", O_WRONLY), 1);
+                ::dup2(piped                ? output[1]
+                       : way == Output::toFile ? ::open(redirectedFile().c_str(),
+                                                        O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                               : ::open("/dev/null", O_WRONLY),
+                       1);
                 if (piped) {
                     ::close(output[0]);
                     ::close(output[1]);
@@ -203,16 +216,18 @@ void BM_ConverterBesideWcAndCat(benchmark::State& state, Kind kind) {
     const std::string table = (fs::temp_directory_path() / "brisel-bench-table.brs").string();
     run({"cat", file});  // the file into the page cache
     // The fastest of the runs: on a shared machine the others carry other people's work.
-    // Each run of brisel-table sends the table to /dev/null, to a file and through a pipe.
+    // Each run of brisel-table sends the table to /dev/null, to a file by `>`, to a file by -o and
+    // through a pipe.
     struct Way {
         const char* name;
         double seconds = 1e9;
     };
-    std::array<Way, 3> ways = {{{"brisel"}, {"brisel_file"}, {"brisel_pipe"}}};
+    std::array<Way, 4> ways = {{{"brisel"}, {"brisel_redirect"}, {"brisel_file"}, {"brisel_pipe"}}};
     double wcSeconds = 1e9, catSeconds = 1e9, peak = 0;
     for (auto _ : state) {
-        const std::array<Run, 3> runs = {
+        const std::array<Run, 4> runs = {
             run({BRISEL_TABLE_PATH, file}),
+            run({BRISEL_TABLE_PATH, file}, Output::toFile),
             run({BRISEL_TABLE_PATH, "-o", table, file}),
             run({BRISEL_TABLE_PATH, file}, Output::piped),
         };
@@ -224,6 +239,7 @@ void BM_ConverterBesideWcAndCat(benchmark::State& state, Kind kind) {
         catSeconds = std::min(catSeconds, run({"cat", file}).seconds);
     }
     fs::remove(table);
+    fs::remove(redirectedFile());
     const double megabytes = static_cast<double>(fs::file_size(file)) / 1e6;
     const auto rows = static_cast<double>(kind != Kind::pathological ? rowsOf(file) : 0);
     for (const Way& way : ways) {

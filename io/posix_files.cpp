@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading listings and writing outputs on POSIX systems. Every call of the file module into the
 // operating system is in this file, so that another system's implementation can sit beside it.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "command_line.h"
 #include "files.h"
 #include "output_route.h"
+#include "shared_library.h"
 
 namespace fs = std::filesystem;
 
@@ -651,5 +653,24 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 std::vector<std::string> filesMatching(const std::string& argument) { return {argument}; }
 
 void setUpStandardStreams() {}
+
+// ---- libraries loaded while the program runs
+
+SharedLibrary::SharedLibrary(const char* name) : m_handle(::dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+    if (m_handle == nullptr) {
+        const char* reason = ::dlerror();
+        throw std::runtime_error(reason != nullptr ? reason : std::string("cannot load ") + name);
+    }
+}
+
+void* SharedLibrary::function(const char* name) const {
+    ::dlerror();
+    void* address = ::dlsym(m_handle, name);
+    if (address == nullptr) {
+        const char* reason = ::dlerror();
+        throw std::runtime_error(reason != nullptr ? reason : std::string("no function ") + name);
+    }
+    return address;
+}
 
 }  // namespace brisel::io

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "writers.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -23,6 +21,7 @@
 #include <utility>
 
 #include "table/windows1252.h"
+#include "xlsxwriter_library.h"
 
 namespace brisel::results {
 namespace {
@@ -333,33 +332,32 @@ private:
     std::filesystem::path m_path;
 };
 
-[[noreturn]] void throwLibraryError(lxw_error error) {
-    if (error == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
-    throw std::runtime_error(std::string("Cannot make the workbook: ") + lxw_strerror(error));
-}
-
 void check(lxw_error error) {
-    if (error != LXW_NO_ERROR) throwLibraryError(error);
+    if (error == LXW_NO_ERROR) return;
+    if (error == LXW_ERROR_MEMORY_MALLOC_FAILED) throw std::bad_alloc();
+    throw std::runtime_error(std::string("Cannot make the workbook: ") +
+                             xlsxwriterLibrary().lxw_strerror(error));
 }
 
 // Writes the workbook's sheets, with the number formats each printed form of a number needs.
 class WorkbookWriter {
 public:
-    explicit WorkbookWriter(lxw_workbook* workbook) : m_workbook(workbook) {
-        m_bold = workbook_add_format(workbook);
+    WorkbookWriter(const XlsxwriterLibrary& xlsx, lxw_workbook* workbook)
+        : m_xlsx(xlsx), m_workbook(workbook) {
+        m_bold = m_xlsx.workbook_add_format(workbook);
         if (!m_bold) throw std::bad_alloc();
-        format_set_bold(m_bold);
+        m_xlsx.format_set_bold(m_bold);
     }
 
     template <std::size_t columns, typename ForEachRow>
     void writeSheet(const char* name, const std::array<std::string_view, columns>& titles,
                     ForEachRow&& forEachRow) {
-        lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, name);
+        lxw_worksheet* sheet = m_xlsx.workbook_add_worksheet(m_workbook, name);
         if (!sheet) throw std::bad_alloc();
         std::array<std::size_t, columns> widths{};
         for (std::size_t column = 0; column < columns; ++column) {
             const std::string title(titles[column]);
-            check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), title.c_str(),
+            check(m_xlsx.worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), title.c_str(),
                                          m_bold));
             widths[column] = title.size();
         }
@@ -378,10 +376,10 @@ public:
         for (std::size_t column = 0; column < columns; ++column) {
             const auto col = static_cast<lxw_col_t>(column);
             const double width = static_cast<double>(std::min(widths[column], widthLimit) + 2);
-            check(worksheet_set_column(sheet, col, col, width, nullptr));
+            check(m_xlsx.worksheet_set_column(sheet, col, col, width, nullptr));
         }
-        worksheet_freeze_panes(sheet, 1, 0);
-        check(worksheet_autofilter(sheet, 0, 0, row, static_cast<lxw_col_t>(columns - 1)));
+        m_xlsx.worksheet_freeze_panes(sheet, 1, 0);
+        check(m_xlsx.worksheet_autofilter(sheet, 0, 0, row, static_cast<lxw_col_t>(columns - 1)));
     }
 
 private:
@@ -393,16 +391,16 @@ private:
             case Cell::Kind::empty:
                 return 0;
             case Cell::Kind::number:
-                check(worksheet_write_number(sheet, row, col, cell.number->value,
+                check(m_xlsx.worksheet_write_number(sheet, row, col, cell.number->value,
                                              numberFormat(*cell.number)));
                 return cell.text.size();
             case Cell::Kind::text: {
                 const std::string text = workbookText(cell.text, cell.windows1252);
-                check(worksheet_write_string(sheet, row, col, text.c_str(), nullptr));
+                check(m_xlsx.worksheet_write_string(sheet, row, col, text.c_str(), nullptr));
                 return characterCount(text);
             }
             case Cell::Kind::boolean:
-                check(worksheet_write_boolean(sheet, row, col, cell.truth, nullptr));
+                check(m_xlsx.worksheet_write_boolean(sheet, row, col, cell.truth, nullptr));
                 return 5;
         }
         return 0;
@@ -416,15 +414,19 @@ private:
         auto found = m_numberFormats.find(key);
         if (found != m_numberFormats.end()) return found->second;
         std::string pattern = "0";
-        if (decimals > 0) pattern += "." + std::string(static_cast<std::size_t>(decimals), '0');
+        if (decimals > 0) {
+            pattern += '.';
+            pattern.append(static_cast<std::size_t>(decimals), '0');
+        }
         if (field.exponent) pattern += "E+00";
-        lxw_format* format = workbook_add_format(m_workbook);
+        lxw_format* format = m_xlsx.workbook_add_format(m_workbook);
         if (!format) throw std::bad_alloc();
-        format_set_num_format(format, pattern.c_str());
+        m_xlsx.format_set_num_format(format, pattern.c_str());
         m_numberFormats.emplace(key, format);
         return format;
     }
 
+    const XlsxwriterLibrary& m_xlsx;
     lxw_workbook* m_workbook;
     lxw_format* m_bold = nullptr;
     std::map<std::pair<int, bool>, lxw_format*> m_numberFormats;
@@ -432,9 +434,10 @@ private:
 
 // Closes the workbook unless it was closed, so that a failure leaves nothing open.
 struct WorkbookCloser {
+    const XlsxwriterLibrary& xlsx;
     lxw_workbook* workbook;
     ~WorkbookCloser() {
-        if (workbook) workbook_close(workbook);
+        if (workbook) xlsx.workbook_close(workbook);
     }
 };
 
@@ -460,6 +463,7 @@ void appendCsvField(std::string& out, std::string_view field) {
 }  // namespace
 
 std::string workbookBytes(const std::vector<NamedResults>& runs) {
+    const XlsxwriterLibrary& xlsx = xlsxwriterLibrary();
     const PrivateFolder folder;
     const std::filesystem::path file = folder.path() / "results.xlsx";
     const std::string fileName = file.string();
@@ -467,9 +471,9 @@ std::string workbookBytes(const std::vector<NamedResults>& runs) {
 
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(folderName.c_str());
-    lxw_workbook* workbook = workbook_new_opt(fileName.c_str(), &options);
+    lxw_workbook* workbook = xlsx.workbook_new_opt(fileName.c_str(), &options);
     if (!workbook) throw std::bad_alloc();
-    WorkbookCloser closer{workbook};
+    WorkbookCloser closer{xlsx, workbook};
 
     const std::string title = "Estimates of capture-recapture listings";
     const std::string comments = "Written by Brisel " BRISEL_VERSION;
@@ -477,17 +481,17 @@ std::string workbookBytes(const std::vector<NamedResults>& runs) {
     properties.title = const_cast<char*>(title.c_str());
     properties.comments = const_cast<char*>(comments.c_str());
     properties.created = fixedCreationTime;
-    check(workbook_set_properties(workbook, &properties));
-    check(workbook_set_custom_property_string(workbook, "Generator", "Brisel " BRISEL_VERSION));
+    check(xlsx.workbook_set_properties(workbook, &properties));
+    check(xlsx.workbook_set_custom_property_string(workbook, "Generator", "Brisel " BRISEL_VERSION));
 
-    WorkbookWriter writer(workbook);
+    WorkbookWriter writer(xlsx, workbook);
     writer.writeSheet("Estimates", estimateTitles,
                       [&](auto&& write) { forEachEstimateRow(runs, write); });
     writer.writeSheet("Model selection", selectionTitles,
                       [&](auto&& write) { forEachSelectionRow(runs, write); });
 
     closer.workbook = nullptr;
-    check(workbook_close(workbook));
+    check(xlsx.workbook_close(workbook));
 
     std::ifstream in(file, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -193,10 +193,11 @@ namespace {
 // estimate block, and copies of whole lines at every step would cost more than the cutting.
 
 // trimLeft without a copy.
-std::string_view leftTrimmed(std::string_view text) {
-    const auto first = std::find_if(text.begin(), text.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) > 32; });
-    return text.substr(static_cast<size_t>(first - text.begin()));
+inline std::string_view leftTrimmed(std::string_view text) {
+    // The blanks ahead of a value are few: a plain loop beats a library call.
+    size_t first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 32) ++first;
+    return text.substr(first);
 }
 
 // deleteAt(text, 1, count) without a copy.
@@ -213,10 +214,22 @@ std::string_view firstChars(std::string_view text, int count) {
 // the lower one up to and including the first blank, the upper one after "to" and one more.
 IntervalBounds boundsAfterInterval(std::string_view values) {
     const std::string_view text = leftTrimmed(values);
-    const std::string_view lower = firstChars(text, find(text, " "));
-    const int to = find(text, "to");
-    if (to == 0) return {lower, {}};
-    return {lower, leftTrimmed(withoutFirst(text, to + 2))};
+    // The first blank and the first "to", in one walk over the few characters of the values.
+    size_t blank = std::string_view::npos;
+    size_t to = std::string_view::npos;
+    for (size_t at = 0; at < text.size() && to == std::string_view::npos; ++at) {
+        if (text[at] == ' ' && blank == std::string_view::npos) blank = at;
+        if (text[at] == 't' && at + 1 < text.size() && text[at + 1] == 'o') to = at;
+    }
+    if (blank == std::string_view::npos && to != std::string_view::npos) {
+        blank = text.find(' ', to);
+    }
+    // up to and including the first blank; empty when there is none
+    const std::string_view lower =
+        blank == std::string_view::npos ? std::string_view() : text.substr(0, blank + 1);
+    if (to == std::string_view::npos) return {lower, {}};
+    // skip "to" and the one character after it
+    return {lower, leftTrimmed(text.substr(std::min(text.size(), to + 3)))};
 }
 
 }  // namespace

@@ -119,8 +119,10 @@ namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
+const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #else
 const bool hasAvx2 = false;
+const bool hasAvx512 = false;
 #endif
 
 }  // namespace
@@ -200,15 +202,61 @@ __attribute__((target("avx2"))) size_t LinesHolding::searchByAvx2(size_t at, siz
     }
     return at;
 }
+
+// The same in groups of sixty-four, each group noted as two of thirty-two.
+template <unsigned Wanted>
+__attribute__((target("avx512f,avx512bw"))) size_t LinesHolding::searchByAvx512(size_t at,
+                                                                                size_t end,
+                                                                                size_t& count) {
+    const char* const data = m_text.data();
+    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
+    size_t firstOffsets[maxPhrases], secondOffsets[maxPhrases];
+    __m512i firsts[maxPhrases], seconds[maxPhrases];
+    for (size_t k = 0; k < maxPhrases; ++k) {
+        firstOffsets[k] = m_phrases[k].firstTest;
+        secondOffsets[k] = m_phrases[k].secondTest;
+        firsts[k] = _mm512_set1_epi8(m_phrases[k].text[firstOffsets[k]]);
+        seconds[k] = _mm512_set1_epi8(m_phrases[k].text[secondOffsets[k]]);
+    }
+    Hit* const hits = m_hits.data();
+    const size_t capacity = m_hits.size();
+    for (; at + 64 <= stop; at += 64) {
+        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
+        __mmask64 found = 0;
+        for (size_t k = 0; k < maxPhrases; ++k) {
+            if ((Wanted & (1u << k)) == 0) continue;
+            const __m512i first = _mm512_loadu_si512(data + at + firstOffsets[k]);
+            const __m512i second = _mm512_loadu_si512(data + at + secondOffsets[k]);
+            found |= _mm512_cmpeq_epi8_mask(first, firsts[k]) &
+                     _mm512_cmpeq_epi8_mask(second, seconds[k]);
+        }
+        if (found == 0) continue;
+        if (const auto low = static_cast<unsigned>(found); low != 0) {
+            hits[count++] = {at, low};
+            // The upper half is looked at again in the next round.
+            if (count == capacity) return at + 32;
+        }
+        if (const auto high = static_cast<unsigned>(found >> 32); high != 0) {
+            hits[count++] = {at + 32, high};
+            if (count == capacity) return at + 64;
+        }
+    }
+    return at;
+}
 #else
 template <unsigned Wanted>
 size_t LinesHolding::searchByAvx2(size_t at, size_t end, size_t& count) {
+    return searchBySse2<Wanted>(at, end, count);
+}
+template <unsigned Wanted>
+size_t LinesHolding::searchByAvx512(size_t at, size_t end, size_t& count) {
     return searchBySse2<Wanted>(at, end, count);
 }
 #endif
 
 template <unsigned Wanted>
 size_t LinesHolding::searchBy(size_t at, size_t end, size_t& count) {
+    if (hasAvx512) return searchByAvx512<Wanted>(at, end, count);
     return hasAvx2 ? searchByAvx2<Wanted>(at, end, count) : searchBySse2<Wanted>(at, end, count);
 }
 
@@ -237,6 +285,36 @@ size_t LinesHolding::searchByVectors(size_t at, size_t end, size_t& count) {
 #else
 
 size_t LinesHolding::searchByVectors(size_t at, size_t, size_t&) { return at; }
+
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+
+namespace {
+
+__attribute__((target("avx2"))) size_t breakByAvx2(std::string_view text, size_t from) {
+    const char* const data = text.data();
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    size_t at = from;
+    for (; at + 32 <= text.size(); at += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf), _mm256_cmpeq_epi8(bytes, cr))));
+        if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
+    }
+    return breakAtOrAfter(text, at);
+}
+
+}  // namespace
+
+size_t lineBreakAtOrAfter(std::string_view text, size_t from) {
+    return hasAvx2 ? breakByAvx2(text, from) : breakAtOrAfter(text, from);
+}
+
+#else
+
+size_t lineBreakAtOrAfter(std::string_view text, size_t from) { return breakAtOrAfter(text, from); }
 
 #endif
 

@@ -43,6 +43,10 @@ inline size_t breakAtOrAfter(std::string_view text, size_t from) {
     return at;
 }
 
+/// `breakAtOrAfter` thirty-two bytes at a time where the processor can: for the lines below an
+/// estimate line or a marker, which are walked over one by one.
+size_t lineBreakAtOrAfter(std::string_view text, size_t from);
+
 /// Position of the last CR or LF before `end` and at or after `floor`, or `npos` when there is
 /// none.
 size_t lastBreakBefore(std::string_view text, size_t end, size_t floor = 0);
@@ -93,6 +97,8 @@ private:
     size_t searchBySse2(size_t at, size_t end, size_t& count);
     template <unsigned Wanted>
     size_t searchByAvx2(size_t at, size_t end, size_t& count);
+    template <unsigned Wanted>
+    size_t searchByAvx512(size_t at, size_t end, size_t& count);
     void checkPosition(size_t at);
     bool holdsAt(size_t at, std::string_view text) const;
     size_t lineStartAfter(size_t floor, size_t at) const;

@@ -32,8 +32,11 @@ constexpr unsigned maxOwnThreads = 8;
 // The bytes of table and log that a piece passes on at a time once it is its turn.
 constexpr size_t handOverSize = size_t{64} << 10;
 // The bytes that rows may hold while they wait for an estimate line before the rest of the
-// listing is searched for one; doubled each time one is found ahead.
-constexpr size_t firstWaitingLimit = size_t{1} << 20;
+// listing is searched for one; doubled each time one is found ahead. A file is read again for
+// that, a text in memory only searched. Low enough that a listing without estimate lines shows
+// itself within the first block, before any helper thread starts.
+constexpr size_t firstWaitingLimitOfFile = size_t{32} << 10;
+constexpr size_t firstWaitingLimitOfText = size_t{1} << 10;
 
 // Thrown into a piece's scan to end it: another piece failed, or the listing ended before it.
 struct PieceDropped {};
@@ -135,6 +138,7 @@ private:
     };
     class PieceLines;
 
+    void startHelpers();
     void work();
     std::optional<size_t> takeSplit();
     const Cut* cutOf(size_t split, std::vector<char>& window);
@@ -156,6 +160,11 @@ private:
     const StreamingScan::Nul m_nul;
     const std::uint64_t m_size;
     const bool m_tableHadLines;
+
+    unsigned m_threads = 1;
+    std::thread::id m_caller;
+    bool m_helpersStarted = false;
+    std::vector<std::thread> m_helpers;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -240,17 +249,32 @@ void PieceRun::run() {
     // Each thread scans one piece and may have finished one more that waits for its turn.
     m_maxPending = size_t{threads} + 1;
     m_waitingShare = m_sizes.waiting / m_maxPending;
-    std::vector<std::thread> helpers;
-    for (unsigned k = 1; k < threads; ++k) {
+    m_threads = threads;
+    m_caller = std::this_thread::get_id();
+    work();
+    for (std::thread& helper : m_helpers) helper.join();
+    if (m_error) std::rethrow_exception(m_error);
+}
+
+// Started once the caller has scanned a first block, by when a listing that can be cut nowhere
+// (one without estimate lines) has mostly shown itself: there they would find nothing to do.
+void PieceRun::startHelpers() {
+    if (m_helpersStarted || std::this_thread::get_id() != m_caller) return;
+    m_helpersStarted = true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_nextSplit >= m_end ||
+            std::uint64_t{m_nextSplit} * m_sizes.piece >= m_noEstimateLineFrom) {
+            return;
+        }
+    }
+    for (unsigned k = 1; k < m_threads; ++k) {
         try {
-            helpers.emplace_back([this] { work(); });
+            m_helpers.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             break;  // fewer threads do the same work
         }
     }
-    work();
-    for (std::thread& helper : helpers) helper.join();
-    if (m_error) std::rethrow_exception(m_error);
 }
 
 void PieceRun::work() {
@@ -273,6 +297,7 @@ void PieceRun::work() {
                 output.reset();
             }
             finishSplit(*split, std::move(output), listingEnds);
+            startHelpers();
         }
     } catch (const PieceDropped&) {
         // Another thread failed and said why.
@@ -352,7 +377,8 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
     // to that split.
     size_t nextSplit = split + 1;
     std::optional<std::uint64_t> end;
-    size_t waitingLimit = firstWaitingLimit;
+    size_t waitingLimit =
+        m_nul == StreamingScan::Nul::isText ? firstWaitingLimitOfText : firstWaitingLimitOfFile;
     bool lookingAhead = true;
     while (true) {
         const std::uint64_t limit =
@@ -388,6 +414,7 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
                 lookingAhead = false;
             }
         }
+        startHelpers();
     }
     scan.finish();
     return scan.ended();

@@ -326,7 +326,7 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
 }
 
 ScanCore::LineAt ScanCore::lineAt(size_t start) const {
-    const size_t end = detail::breakAtOrAfter(m_text, start);
+    const size_t end = detail::lineBreakAtOrAfter(m_text, start);
     LineAt line{m_text.substr(start, std::min(end - start, static_cast<size_t>(maxLineLength))),
                 end};
     if (end < m_text.size()) {
