@@ -130,8 +130,8 @@ Vectors widestVectors() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     static const Vectors widest =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Vectors::avx512
-        : __builtin_cpu_supports("avx2")                                         ? Vectors::avx2
-                                                                                 : Vectors::sse2;
+        : __builtin_cpu_supports("avx2")                                        ? Vectors::avx2
+                                                                                : Vectors::sse2;
     return widest;
 #else
     return Vectors::sse2;

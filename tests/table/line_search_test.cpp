@@ -63,10 +63,20 @@ std::map<size_t, unsigned> holdingSearch(std::string_view text, Vectors vectors)
 // characters of "See " stand at every fourth position without the phrase: more places to compare
 // in full than one round of the vector loops notes.
 std::string randomText(std::mt19937& random, size_t size) {
-    static constexpr std::array<std::string_view, 14> pieces = {
-        "Model selection criteria.", "See ", "opulation estimate is", "Model selection",
-        "criteria.", "Se", "e ", "S   S   S   S   S   S   S   S   ", "o", " ", "\n", "\r\n", "\r",
-        "x"};
+    static constexpr std::array<std::string_view, 14> pieces = {"Model selection criteria.",
+                                                                "See ",
+                                                                "opulation estimate is",
+                                                                "Model selection",
+                                                                "criteria.",
+                                                                "Se",
+                                                                "e ",
+                                                                "S   S   S   S   S   S   S   S   ",
+                                                                "o",
+                                                                " ",
+                                                                "\n",
+                                                                "\r\n",
+                                                                "\r",
+                                                                "x"};
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
     std::string text;
     while (text.size() < size) text += pieces[pick(random)];
@@ -97,8 +107,8 @@ TEST(LinesHolding, EachWidthFindsWhatAPlainSearchFinds) {
     for (const std::string& text : texts) {
         const std::map<size_t, unsigned> expected = plainSearch(text);
         for (const Vectors width : widths) {
-            SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes, vectors "
-                                            << nameOf(width));
+            SCOPED_TRACE(testing::Message()
+                         << "text of " << text.size() << " bytes, vectors " << nameOf(width));
             EXPECT_EQ(holdingSearch(text, width), expected);
         }
     }
