@@ -156,11 +156,13 @@ private:
             const auto start = std::chrono::steady_clock::now();
             const pid_t child = ::fork();
             if (child == 0) {
-                ::dup2(piped                ? output[1]
-                       : way == Output::toFile ? ::open(redirectedFile().c_str(),
-                                                        O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                               : ::open("/dev/null", O_WRONLY),
-                       1);
+                int target = output[1];
+                if (way == Output::toFile) {
+                    target = ::open(redirectedFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                } else if (!piped) {
+                    target = ::open("/dev/null", O_WRONLY);
+                }
+                ::dup2(target, 1);
                 if (piped) {
                     ::close(output[0]);
                     ::close(output[1]);

@@ -357,8 +357,8 @@ public:
         std::array<std::size_t, columns> widths{};
         for (std::size_t column = 0; column < columns; ++column) {
             const std::string title(titles[column]);
-            check(m_xlsx.worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), title.c_str(),
-                                         m_bold));
+            check(m_xlsx.worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column),
+                                                title.c_str(), m_bold));
             widths[column] = title.size();
         }
         lxw_row_t row = 0;
@@ -392,7 +392,7 @@ private:
                 return 0;
             case Cell::Kind::number:
                 check(m_xlsx.worksheet_write_number(sheet, row, col, cell.number->value,
-                                             numberFormat(*cell.number)));
+                                                    numberFormat(*cell.number)));
                 return cell.text.size();
             case Cell::Kind::text: {
                 const std::string text = workbookText(cell.text, cell.windows1252);
@@ -482,7 +482,8 @@ std::string workbookBytes(const std::vector<NamedResults>& runs) {
     properties.comments = const_cast<char*>(comments.c_str());
     properties.created = fixedCreationTime;
     check(xlsx.workbook_set_properties(workbook, &properties));
-    check(xlsx.workbook_set_custom_property_string(workbook, "Generator", "Brisel " BRISEL_VERSION));
+    check(
+        xlsx.workbook_set_custom_property_string(workbook, "Generator", "Brisel " BRISEL_VERSION));
 
     WorkbookWriter writer(xlsx, workbook);
     writer.writeSheet("Estimates", estimateTitles,

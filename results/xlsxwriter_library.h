@@ -6,21 +6,21 @@
 namespace brisel::results {
 
 // The functions of libxlsxwriter that the workbook writer calls.
-#define BRISEL_XLSXWRITER_FUNCTIONS(X)                                                       \
-    X(format_set_bold)                                                                       \
-    X(format_set_num_format)                                                                 \
-    X(lxw_strerror)                                                                          \
-    X(workbook_add_format)                                                                   \
-    X(workbook_add_worksheet)                                                                \
-    X(workbook_close)                                                                        \
-    X(workbook_new_opt)                                                                      \
-    X(workbook_set_custom_property_string)                                                   \
-    X(workbook_set_properties)                                                               \
-    X(worksheet_autofilter)                                                                  \
-    X(worksheet_freeze_panes)                                                                \
-    X(worksheet_set_column)                                                                  \
-    X(worksheet_write_boolean)                                                               \
-    X(worksheet_write_number)                                                                \
+#define BRISEL_XLSXWRITER_FUNCTIONS(X)     \
+    X(format_set_bold)                     \
+    X(format_set_num_format)               \
+    X(lxw_strerror)                        \
+    X(workbook_add_format)                 \
+    X(workbook_add_worksheet)              \
+    X(workbook_close)                      \
+    X(workbook_new_opt)                    \
+    X(workbook_set_custom_property_string) \
+    X(workbook_set_properties)             \
+    X(worksheet_autofilter)                \
+    X(worksheet_freeze_panes)              \
+    X(worksheet_set_column)                \
+    X(worksheet_write_boolean)             \
+    X(worksheet_write_number)              \
     X(worksheet_write_string)
 
 /// libxlsxwriter's functions, called through this table. Where the library is a shared one of

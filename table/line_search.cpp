@@ -52,7 +52,8 @@ size_t lastBreakBefore(std::string_view text, size_t end, size_t floor) {
     return at == floor ? std::string_view::npos : at - 1;
 }
 
-LinesHolding::LinesHolding(const std::array<Phrase, maxPhrases>& phrases) : m_phrases(phrases) {
+LinesHolding::LinesHolding(const std::array<Phrase, maxPhrases>& phrases, Vectors vectors)
+    : m_phrases(phrases), m_vectors(std::min(vectors, widestVectors())) {
     for (const Phrase& phrase : m_phrases) m_reach = std::max(m_reach, phrase.text.size() - 1);
 }
 
@@ -119,13 +120,23 @@ namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
-const bool hasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #else
 const bool hasAvx2 = false;
-const bool hasAvx512 = false;
 #endif
 
 }  // namespace
+
+Vectors widestVectors() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const Vectors widest =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Vectors::avx512
+        : __builtin_cpu_supports("avx2")                                        ? Vectors::avx2
+                                                                                : Vectors::sse2;
+    return widest;
+#else
+    return Vectors::sse2;
+#endif
+}
 
 // The positions from `at` on in groups of sixteen, while the tested characters of all of them
 // lie within the text; gives where it stopped. Each wanted phrase costs two loads and compares
@@ -256,12 +267,19 @@ size_t LinesHolding::searchByAvx512(size_t at, size_t end, size_t& count) {
 
 template <unsigned Wanted>
 size_t LinesHolding::searchBy(size_t at, size_t end, size_t& count) {
-    if (hasAvx512) return searchByAvx512<Wanted>(at, end, count);
-    return hasAvx2 ? searchByAvx2<Wanted>(at, end, count) : searchBySse2<Wanted>(at, end, count);
+    switch (m_vectors) {
+        case Vectors::avx512:
+            return searchByAvx512<Wanted>(at, end, count);
+        case Vectors::avx2:
+            return searchByAvx2<Wanted>(at, end, count);
+        default:
+            return searchBySse2<Wanted>(at, end, count);
+    }
 }
 
 size_t LinesHolding::searchByVectors(size_t at, size_t end, size_t& count) {
     static_assert(maxPhrases == 3);
+    if (m_vectors == Vectors::none) return at;
     switch (m_wanted) {
         case 0:
             return at;
@@ -283,6 +301,8 @@ size_t LinesHolding::searchByVectors(size_t at, size_t end, size_t& count) {
 }
 
 #else
+
+Vectors widestVectors() { return Vectors::none; }
 
 size_t LinesHolding::searchByVectors(size_t at, size_t, size_t&) { return at; }
 

@@ -51,6 +51,13 @@ size_t lineBreakAtOrAfter(std::string_view text, size_t from);
 /// none.
 size_t lastBreakBefore(std::string_view text, size_t end, size_t floor = 0);
 
+/// The vector instructions that the search for phrases uses: the widest the processor has, or
+/// narrower ones, so that each way can be checked on one machine.
+enum class Vectors { none, sse2, avx2, avx512 };
+
+/// The widest vectors that this processor has and this build can use.
+Vectors widestVectors();
+
 /// A text that the scan looks for, and the two of its characters that a position is tested for
 /// before the whole text is compared: rare ones, far apart.
 struct Phrase {
@@ -74,7 +81,8 @@ public:
         unsigned holds;
     };
 
-    explicit LinesHolding(const std::array<Phrase, maxPhrases>& phrases);
+    explicit LinesHolding(const std::array<Phrase, maxPhrases>& phrases,
+                          Vectors vectors = widestVectors());
 
     /// Starts over on `text`; the phrases no longer looked for stay so.
     void reset(std::string_view text);
@@ -105,6 +113,7 @@ private:
     void record(size_t k, size_t at);
 
     std::array<Phrase, maxPhrases> m_phrases;
+    Vectors m_vectors;
     size_t m_reach = 0;
     unsigned m_wanted = (1u << maxPhrases) - 1;
     std::string_view m_text;
