@@ -118,11 +118,8 @@ void LinesHolding::searchFurther() {
 
 namespace {
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
-#else
-const bool hasAvx2 = false;
-#endif
+// The line walk asks for every line: the answer is kept at hand.
+const bool hasAvx2 = widestVectors() >= Vectors::avx2;
 
 }  // namespace
 
