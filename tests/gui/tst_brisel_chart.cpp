@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "chart/recording_surface.h"
 #include "platform/qt/qt_chart.h"
 #include "results/results.h"
+#include "resultsview/chart_drawing.h"
+#include "resultsview/svg_surface.h"
 #include "table/convert.h"
 #include "window_probe.h"
 
@@ -297,6 +300,57 @@ private Q_SLOTS:
         QCOMPARE(readFile(path("hole.png")),
                  qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
         QFile::remove(path("hole.txt"));
+    }
+
+    // Qt measures the chart's texts as the SVG surface does, so that both lay the chart out
+    // alike, and its pictures show each mark where the layout put it.
+    void qtDrawsTheLayoutOfEverySurface() {
+        const auto charts = chartsOf(QStringLiteral(BRISEL_TEST_DATA "/two-analyses.txt"));
+        brisel::chart::RecordingSurface layout(qtPlatform::chartTextWidth);
+        brisel::chart::drawPicture(layout, charts);
+        brisel::chart::RecordingSurface svgLayout;
+        brisel::chart::drawPicture(svgLayout, charts);
+        QCOMPARE(layout.shapes.size(), svgLayout.shapes.size());
+        for (const brisel::chart::Shape& shape : layout.shapes) {
+            if (shape.kind != brisel::chart::Shape::Kind::text) continue;
+            const double qt = qtPlatform::chartTextWidth(shape.text, shape.font);
+            const double svg = brisel::chart::sansTextWidth(shape.text, shape.font);
+            // Kerning aside: Qt applies it, the SVG surface does not.
+            QVERIFY2(std::abs(qt - svg) <= std::max(0.5, svg * 0.01),
+                     qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(QString::fromStdString(shape.text))
+                                    .arg(qt)
+                                    .arg(svg)));
+        }
+
+        const QImage image = QImage::fromData(
+            qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png), "PNG");
+        QCOMPARE(image.size(), qtPlatform::exportSize(charts) * 2);
+        const brisel::chart::Palette palette;
+        int checked = 0;
+        for (const brisel::chart::Shape& shape : layout.shapes) {
+            QPointF at;
+            brisel::chart::Colour expected;
+            if (shape.kind == brisel::chart::Shape::Kind::line &&
+                shape.colour == palette.confidence && shape.points[0].y == shape.points[1].y) {
+                // Near its start, away from a dot that may stand on its middle.
+                at = {shape.points[0].x + 3, shape.points[0].y};
+                expected = palette.confidence;
+            } else if (shape.kind == brisel::chart::Shape::Kind::polygon) {
+                at = {shape.points[0].x, shape.points[1].y};
+                expected = palette.appropriate;
+            } else {
+                continue;
+            }
+            const QColor pixel = image.pixelColor((at * 2).toPoint());
+            QVERIFY2(
+                std::abs(pixel.red() - expected.red) < 24 &&
+                    std::abs(pixel.green() - expected.green) < 24 &&
+                    std::abs(pixel.blue() - expected.blue) < 24,
+                qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(pixel.name())));
+            ++checked;
+        }
+        QVERIFY(checked >= 8);
     }
 
     void aFailedWriteKeepsTheOldChart() {
