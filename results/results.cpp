@@ -300,25 +300,16 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
 }
 
 std::optional<double> animalsCapturedOfSection(const Results& results, int section) {
-    const std::vector<std::optional<double>> counts = animalsCapturedOfSections(results);
-    const auto index = static_cast<std::size_t>(section + 1);
-    return section >= -1 && index < counts.size() ? counts[index] : std::nullopt;
-}
-
-std::vector<std::optional<double>> animalsCapturedOfSections(const Results& results) {
-    std::vector<std::optional<double>> counts(results.sections.size() + 1);
-    // Sections whose rows state different counts.
-    std::vector<bool> differ(counts.size());
-    for (const EstimateRow& row : results.rows) {
-        const auto index = static_cast<std::size_t>(row.section + 1);
-        if (!row.animalsCaptured || row.section < -1 || index >= counts.size()) continue;
-        if (counts[index] && *counts[index] != *row.animalsCaptured) differ[index] = true;
-        counts[index] = row.animalsCaptured;
+    std::optional<double> count;
+    // Rows stand in table order, so the rows of a section stand together: found without
+    // walking every row, a chart per section costs no more than the rows it draws.
+    const auto rows = std::ranges::equal_range(results.rows, section, {}, &EstimateRow::section);
+    for (const EstimateRow& row : rows) {
+        if (!row.animalsCaptured) continue;
+        if (count && *count != *row.animalsCaptured) return std::nullopt;
+        count = row.animalsCaptured;
     }
-    for (std::size_t index = 0; index < counts.size(); ++index) {
-        if (differ[index]) counts[index].reset();
-    }
-    return counts;
+    return count;
 }
 
 }  // namespace brisel::results

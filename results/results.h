@@ -94,8 +94,4 @@ std::string firstModelName(std::string_view text);
 /// none when no row states one or when they state different ones.
 std::optional<double> animalsCapturedOfSection(const Results& results, int section);
 
-/// M(t+1) of every section in one pass, as animalsCapturedOfSection gives it: the rows above
-/// any section first, then one per section of `results.sections`.
-std::vector<std::optional<double>> animalsCapturedOfSections(const Results& results);
-
 }  // namespace brisel::results

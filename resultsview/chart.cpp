@@ -236,11 +236,10 @@ std::vector<Chart> chartsOf(const results::Results& results) {
             numberOf(row.fields[FieldIndex::likelihoodUpper]), row.appropriate,
             static_cast<int>(index)));
     }
-    const std::vector<std::optional<double>> animalsCaptured =
-        results::animalsCapturedOfSections(results);
     std::vector<Chart> charts;
     if (!rowsOf[0].empty()) {
-        charts.push_back(chartOf("Estimates", "", std::move(rowsOf[0]), animalsCaptured[0]));
+        charts.push_back(chartOf("Estimates", "", std::move(rowsOf[0]),
+                                 results::animalsCapturedOfSection(results, -1)));
     }
     for (int section = 0; section < sections; ++section) {
         const std::string& model =
@@ -249,7 +248,7 @@ std::vector<Chart> chartsOf(const results::Results& results) {
             chartOf("Model selection " + std::to_string(section + 1),
                     model.empty() ? "" : "Appropriate model: " + table::utf8OfWindows1252(model),
                     std::move(rowsOf[static_cast<std::size_t>(section) + 1]),
-                    animalsCaptured[static_cast<std::size_t>(section) + 1]));
+                    results::animalsCapturedOfSection(results, section)));
     }
     if (charts.empty()) {
         charts.push_back(chartOf("Estimates", "", {}, std::nullopt));
