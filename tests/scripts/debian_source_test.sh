@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The deb-src entries that scripts/lib/debian-source.sh derives from a machine's apt sources, for
 # a table of machine configurations (read through APT_CONFIG, so the machine's own stays out of
-# it), and the reuse of a folder already unpacked, which needs no network.
+# it), and the reuse of folders already unpacked, which needs no network.
 # Usage: debian_source_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -77,6 +77,13 @@ fi
 mkdir -p "$scratch/dest/brisel-test-source-1.0/debian"
 folder=$(debian_source_dir brisel-test-source "$scratch/dest")
 [ "$folder" = "$scratch/dest/brisel-test-source-1.0" ] || fail "unpacked folder not reused: $folder"
+
+# A source package whose binaries are installed (zlib, which dpkg itself needs) is reused from
+# the folder of that version, named without its epoch, and only from that one.
+zlib=$(dpkg-query -W -f='${source:Version}' zlib1g)
+mkdir -p "$scratch/dest/zlib-0.1-1" "$scratch/dest/zlib-${zlib#*:}"
+folder=$(debian_source_dir zlib "$scratch/dest")
+[ "$folder" = "$scratch/dest/zlib-${zlib#*:}" ] || fail "installed version's folder not reused: $folder"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failures"
