@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineF>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +68,63 @@ std::vector<brisel::chart::Chart> chartsOf(const QString& path) {
         brisel::table::convertListing(listing).table, brisel::results::listingRows(listing)));
 }
 
+// The first page of a PDF file as poppler draws it, at 96 pixels per inch: the chart's own size.
+QImage pdfPage(const QString& pdf) {
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty()) qFatal("pdftoppm (poppler-utils, scripts/setup test) is missing");
+    QProcess process;
+    process.start(pdftoppm, {"-r", "96", "-png", "-singlefile", pdf, pdf});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    return QImage(pdf + QStringLiteral(".png"));
+}
+
+// Each confidence bar and each diamond of the layout of `charts` shows in `image`, drawn
+// `scale` image pixels to a chart pixel, in its colour.
+void expectMarksWhereTheLayoutPutThem(const QImage& image,
+                                      const std::vector<brisel::chart::Chart>& charts,
+                                      double scale) {
+    brisel::chart::RecordingSurface layout;
+    brisel::chart::drawPicture(layout, charts);
+    const brisel::chart::Palette palette;
+    QList<QPointF> dots;
+    for (const brisel::chart::Shape& shape : layout.shapes) {
+        if (shape.kind == brisel::chart::Shape::Kind::ellipse)
+            dots << QPointF(shape.box.left + shape.box.width / 2,
+                            shape.box.top + shape.box.height / 2);
+    }
+    int checked = 0;
+    for (const brisel::chart::Shape& shape : layout.shapes) {
+        QPointF at;
+        brisel::chart::Colour expected;
+        if (shape.kind == brisel::chart::Shape::Kind::line && shape.colour == palette.confidence &&
+            shape.points[0].y == shape.points[1].y) {
+            // Near one of its ends or its middle, away from the dot that may stand on it.
+            const double y = shape.points[0].y;
+            for (const double x :
+                 {shape.points[0].x + 3, (shape.points[0].x + shape.points[1].x) / 2,
+                  shape.points[1].x - 3}) {
+                at = {x, y};
+                if (std::none_of(dots.begin(), dots.end(),
+                                 [&](const QPointF& dot) { return QLineF(dot, at).length() < 8; }))
+                    break;
+            }
+            expected = palette.confidence;
+        } else if (shape.kind == brisel::chart::Shape::Kind::polygon) {
+            at = {shape.points[0].x, shape.points[1].y};
+            expected = palette.appropriate;
+        } else {
+            continue;
+        }
+        const QColor pixel = image.pixelColor((at * scale).toPoint());
+        QVERIFY2(std::abs(pixel.red() - expected.red) < 24 &&
+                     std::abs(pixel.green() - expected.green) < 24 &&
+                     std::abs(pixel.blue() - expected.blue) < 24,
+                 qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(pixel.name())));
+        ++checked;
+    }
+    QVERIFY(checked >= 8);
+}
+
 }  // namespace
 
 class BriselChartTest : public QObject {
@@ -106,6 +165,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(bytes.startsWith("%PDF-1."));
             QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+            // Read by another program: the page is the picture, its marks where the layout put
+            // them.
+            const QImage page = pdfPage(path(name));
+            QCOMPARE(page.size(), size);
+            expectMarksWhereTheLayoutPutThem(page, charts, 1);
         }
     }
 
@@ -326,31 +390,7 @@ private Q_SLOTS:
         const QImage image = QImage::fromData(
             qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png), "PNG");
         QCOMPARE(image.size(), qtPlatform::exportSize(charts) * 2);
-        const brisel::chart::Palette palette;
-        int checked = 0;
-        for (const brisel::chart::Shape& shape : layout.shapes) {
-            QPointF at;
-            brisel::chart::Colour expected;
-            if (shape.kind == brisel::chart::Shape::Kind::line &&
-                shape.colour == palette.confidence && shape.points[0].y == shape.points[1].y) {
-                // Near its start, away from a dot that may stand on its middle.
-                at = {shape.points[0].x + 3, shape.points[0].y};
-                expected = palette.confidence;
-            } else if (shape.kind == brisel::chart::Shape::Kind::polygon) {
-                at = {shape.points[0].x, shape.points[1].y};
-                expected = palette.appropriate;
-            } else {
-                continue;
-            }
-            const QColor pixel = image.pixelColor((at * 2).toPoint());
-            QVERIFY2(
-                std::abs(pixel.red() - expected.red) < 24 &&
-                    std::abs(pixel.green() - expected.green) < 24 &&
-                    std::abs(pixel.blue() - expected.blue) < 24,
-                qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(pixel.name())));
-            ++checked;
-        }
-        QVERIFY(checked >= 8);
+        expectMarksWhereTheLayoutPutThem(image, charts, 2);
     }
 
     void aFailedWriteKeepsTheOldChart() {
