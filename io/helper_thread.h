@@ -11,7 +11,9 @@ namespace brisel::io {
 
 /// A thread for work that needs little stack, with a stack of its own size: many such threads
 /// reserve little memory, where each thread that the system starts by default reserves
-/// megabytes (8 MiB on Linux). What the work throws is kept and thrown by `join`.
+/// megabytes (8 MiB on Linux). What the work throws is kept and thrown by `join`. With glibc, the
+/// first helper has the program's threads share one allocator arena from then on, so that they
+/// reserve no address space of their own for it either.
 class HelperThread {
 public:
     /// Starts `work` on a thread whose stack holds `stackSize` bytes (at least what the system

@@ -3,6 +3,9 @@
 // operating system is in this file, so that another system's implementation can sit beside it.
 #include <dlfcn.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -681,6 +684,14 @@ void* SharedLibrary::function(const char* name) const {
 
 HelperThread::HelperThread(std::size_t stackSize, std::function<void()> work)
     : m_work(std::make_unique<Work>(Work{std::move(work), nullptr})) {
+#ifdef __GLIBC__
+    // glibc gives each new thread that allocates an arena of its own, up to eight per processor,
+    // each reserving 64 MiB of address space, and under an address-space limit that leaves no
+    // room for one, every allocation of that thread becomes a system call of its own. Helpers
+    // allocate seldom: they share the one arena.
+    static const bool oneArena = ::mallopt(M_ARENA_MAX, 1) == 1;
+    (void)oneArena;
+#endif
     pthread_attr_t attributes;
     int error = ::pthread_attr_init(&attributes);
     if (error == 0) {

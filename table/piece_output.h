@@ -20,7 +20,7 @@ namespace brisel::table {
 class PieceBytes {
 public:
     /// The room asked for first: a piece whose turn it is passes its lines on before they fill
-    /// it, so that only pieces that wait for their turn grow.
+    /// it (every 64 KiB), so that only pieces that wait for their turn grow.
     static constexpr size_t firstRoom = size_t{128} << 10;
 
     size_t size() const { return m_size; }

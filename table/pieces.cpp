@@ -38,8 +38,6 @@ constexpr unsigned maxForcedThreads = 64;
 // A helper thread's stack: the scan needs a few kilobytes of it, the sinks that take the lines
 // a little more.
 constexpr size_t helperStackSize = size_t{256} << 10;
-// The bytes of table and log that a piece passes on at a time once it is its turn.
-constexpr size_t handOverSize = size_t{64} << 10;
 // The bytes that rows may hold while they wait for an estimate line before the rest of the
 // listing is searched for one; doubled each time one is found ahead. A file is read again for
 // that, a text in memory only searched. Low enough that a listing without estimate lines shows
@@ -195,10 +193,11 @@ public:
           m_output(output),
           m_bytes(isTable ? output.table : output.log),
           m_lines(isTable ? output.tableLines : output.logLines),
-          m_linesBefore(linesBefore + static_cast<int>(skipped)),
+          m_linesBefore(linesBefore),
           m_skipped(skipped) {}
 
-    // Asked once, as the scan starts.
+    // Asked once, as the scan starts: a piece scanned again counts as it did the first time, so
+    // that it writes the same lines.
     int count() const override { return m_linesBefore + m_lines; }
     // The scan never reads its table back.
     Text get(int) const override { return {}; }
@@ -236,6 +235,7 @@ PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const 
       m_tableHadLines(table.count() > 0) {
     m_sizes.piece = std::max<size_t>(1, m_sizes.piece);
     m_sizes.block = std::max<size_t>(1, m_sizes.block);
+    m_sizes.handOver = std::max<size_t>(1, m_sizes.handOver);
     const std::uint64_t piece = m_sizes.piece;
     const auto splits =
         static_cast<size_t>(std::max<std::uint64_t>(1, (m_size + piece - 1) / piece));
@@ -575,7 +575,7 @@ void PieceRun::handOver(const Worker& worker, size_t split, PieceOutput& output)
     checkStillWanted(worker, split);
     if (m_turn != split) {
         if (output.size() < m_waitingShare) {
-            output.nextHandOver = output.size() + handOverSize;
+            output.nextHandOver = output.size() + m_sizes.handOver;
             return;
         }
         std::unique_lock lock(m_mutex);
@@ -606,7 +606,7 @@ void PieceRun::passOn(PieceOutput& output) {
         fail(std::current_exception());
         throw PieceDropped{};
     }
-    output.clear(handOverSize);
+    output.clear(m_sizes.handOver);
 }
 
 void PieceRun::checkStillWanted(const Worker& worker, size_t split) const {
@@ -638,7 +638,7 @@ std::unique_ptr<PieceOutput> PieceRun::newOutput() {
         }
     }
     if (!output) output = std::make_unique<PieceOutput>();
-    output->nextHandOver = handOverSize;
+    output->nextHandOver = m_sizes.handOver;
     return output;
 }
 

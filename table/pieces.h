@@ -30,6 +30,8 @@ struct PieceSizes {
     std::size_t piece = std::size_t{2} << 20;
     /// Bytes read at a time.
     std::size_t block = std::size_t{128} << 10;
+    /// The bytes of table, log and facts that a piece passes on at a time once it is its turn.
+    std::size_t handOver = std::size_t{64} << 10;
     /// The bytes of table, log and facts that the pieces not yet written may hold together,
     /// shared out among them; a piece that holds its share waits for its turn.
     std::size_t waiting = std::size_t{6} << 20;
