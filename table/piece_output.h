@@ -19,9 +19,9 @@ namespace brisel::table {
 /// piece appended.
 class PieceBytes {
 public:
-    /// The room asked for first: a piece whose turn it is passes its lines on before they fill
-    /// it (every 64 KiB), so that only pieces that wait for their turn grow.
-    static constexpr size_t firstRoom = size_t{128} << 10;
+    /// The room asked for first: a piece whose turn it is passes its lines on every 64 KiB, long
+    /// before they fill it; a piece that waits for its turn may grow past it.
+    static constexpr size_t firstRoom = size_t{512} << 10;
 
     size_t size() const { return m_size; }
     std::string_view view() const { return {m_data.get(), m_size}; }
