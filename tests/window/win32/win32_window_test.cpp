@@ -634,7 +634,8 @@ TEST_F(Win32Window, TheErrorBoxHasTheTitleAStopIconAndOneButton) {
     m_form->B_LoadFile->click();
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(toUtf8(boxes.caption), "Brisel");
-    EXPECT_EQ(toUtf8(boxes.text), "Cannot open file " + (m_folder / "missing.txt").string() + ".");
+    EXPECT_EQ(toUtf8(boxes.text), "Cannot open file " + (m_folder / "missing.txt").string() +
+                                      ": No such file or directory.");
     EXPECT_EQ(boxes.icon, LoadIconW(nullptr, IDI_HAND));
     EXPECT_EQ(boxes.buttons, 1);
 }
