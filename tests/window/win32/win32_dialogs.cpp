@@ -132,6 +132,20 @@ std::vector<std::wstring> listedNames(HWND dialog) {
     return names;
 }
 
+std::vector<std::wstring> fileTypes(HWND dialog) {
+    HWND list = GetDlgItem(dialog, cmb1);
+    std::vector<std::wstring> types;
+    const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+        std::wstring type(
+            static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, item, 0)) + 1, L'\0');
+        SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(type.data()));
+        type.resize(type.size() - 1);
+        types.push_back(type);
+    }
+    return types;
+}
+
 void press(HWND dialog, int button) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));

@@ -30,6 +30,9 @@ void typeFileName(HWND dialog, const std::wstring& name);
 /// The names that a file dialog lists, folders included.
 std::vector<std::wstring> listedNames(HWND dialog);
 
+/// The entries of a file dialog's "Files of type" list.
+std::vector<std::wstring> fileTypes(HWND dialog);
+
 /// Presses a dialog's button (IDOK, IDCANCEL) as a click does.
 void press(HWND dialog, int button);
 

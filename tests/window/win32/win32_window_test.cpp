@@ -679,6 +679,28 @@ TEST_F(Win32Window, TheSaveDialogFiltersByThePatternAndWritesTheNameAsTyped) {
     EXPECT_FALSE(fs::exists(m_folder / "table.brs"));
 }
 
+TEST_F(Win32Window, BothFileDialogsNameTheirFileTypes) {
+    loadAndCreate(write("listing.txt", "listing\r\n"));
+    struct Dialog {
+        TButton* button;
+        std::vector<std::wstring> types;
+    };
+    const Dialog dialogs[] = {
+        {m_form->B_LoadFile, {L"All files (*.*)"}},
+        {m_form->B_SaveTable, {L"Tables of estimates (*.brs)", L"All files (*.*)"}},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.button->name());
+        std::vector<std::wstring> types;
+        win32Dialogs::answerNextFileDialog([&](HWND dialog) {
+            types = win32Dialogs::fileTypes(dialog);
+            win32Dialogs::press(dialog, IDCANCEL);
+        });
+        d.button->click();
+        EXPECT_EQ(types, d.types);
+    }
+}
+
 TEST_F(Win32Window, TheOpenDialogOffersTheFileLoadedLast) {
     const fs::path listing = write("listing.txt", "listing\r\n");
     windowDriver::confirmNextFileDialog(listing.string());
