@@ -156,6 +156,7 @@ int printText(std::string_view text) {
 
 int main(int argc, char** argv) {
     brisel::io::setUpStandardStreams();
+    brisel::io::announceRunning();
     Options options;
     try {
         options = brisel::cli::parseArguments(brisel::io::commandLineArguments(argc, argv));
