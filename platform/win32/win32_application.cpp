@@ -137,7 +137,10 @@ void TApplication::terminate() { PostQuitMessage(0); }
 
 void TApplication::showErrorBox(const std::string& text) {
     HWND owner = GetActiveWindow();
-    if (!owner && m_mainForm && m_mainForm->visible()) owner = windowOf(*m_mainForm);
+    // Else the program's window that was in front last: the results window, when its command
+    // failed, rather than the main window behind it.
+    if (!owner && m_mainForm && m_mainForm->visible())
+        owner = GetLastActivePopup(windowOf(*m_mainForm));
     // Without an owner the box still keeps every window of the program waiting.
     MessageBoxW(owner, toWide(text).c_str(), toWide(m_title).c_str(),
                 MB_OK | MB_ICONSTOP | (owner ? 0 : MB_TASKMODAL));

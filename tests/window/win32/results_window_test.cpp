@@ -224,6 +224,21 @@ TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
     }
 }
 
+TEST_F(ResultsWindowTest, ItsErrorBoxIsItsOwnPaintedAndInFront) {
+    // As a user does it: the results window is in front when its button is clicked.
+    SetForegroundWindow(m_results->window);
+    SetActiveWindow(m_results->window);
+    win32Dialogs::MessageBoxes boxes;
+    windowDriver::confirmNextFileDialog((m_folder / "missing" / "out.csv").string());
+    click(L"Save CSV...");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.owner, m_results->window);
+    EXPECT_TRUE(boxes.active);
+    EXPECT_TRUE(boxes.painted);
+    // The window goes on taking commands, and is in front again.
+    EXPECT_EQ(GetActiveWindow(), m_results->window);
+}
+
 // What clipboard_picture_reader.exe, beside this program, prints of the clipboard, and its exit
 // status; the messages of this program are handled meanwhile, as the clipboard's owner must.
 std::pair<std::string, DWORD> readClipboardFromAnotherProgram() {
