@@ -640,6 +640,49 @@ TEST_F(Win32Window, TheErrorBoxHasTheTitleAStopIconAndOneButton) {
     EXPECT_EQ(boxes.buttons, 1);
 }
 
+TEST_F(Win32Window, FailedSavesAndLoadsSayWhy) {
+    loadAndCreate(write("listing.txt", "listing\r\n"));
+    write("held.brs", "kept");
+    write("read-only.brs", "kept");
+    SetFileAttributesW((m_folder / "read-only.brs").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+    // Another program holding the file open without sharing it, as Excel holds a workbook.
+    HANDLE held =
+        CreateFileW((m_folder / "held.brs").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* name;
+        TButton* button;
+        std::string message;  // after the full path
+    };
+    const Case cases[] = {
+        {"held.brs", m_form->B_SaveTable, ": it is open in another program."},
+        {"read-only.brs", m_form->B_SaveTable, ": it is read-only."},
+        {"missing\\table.brs", m_form->B_SaveTable, ": No such file or directory."},
+        {"nul.brs", m_form->B_SaveTable, ": the name is reserved for a device."},
+        {"held.brs", m_form->B_LoadFile, ": it is open in another program."},
+        {"missing.txt", m_form->B_LoadFile, ": No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (m_folder / c.name).string();
+        SCOPED_TRACE(c.button->name() + " " + path);
+        win32Dialogs::MessageBoxes boxes;
+        windowDriver::confirmNextFileDialog(path);
+        c.button->click();
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(toUtf8(boxes.text),
+                  std::string(c.button == m_form->B_SaveTable ? "Cannot create file "
+                                                              : "Cannot open file ") +
+                      path + c.message);
+        // The load emptied the listing area; the next save needs a table, which stays.
+        if (c.button == m_form->B_LoadFile) loadAndCreate(m_folder / "listing.txt");
+    }
+    CloseHandle(held);
+    SetFileAttributesW((m_folder / "read-only.brs").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readFile(m_folder / "held.brs"), "kept");
+    EXPECT_EQ(readFile(m_folder / "read-only.brs"), "kept");
+}
+
 TEST_F(Win32Window, TheSaveDialogFiltersByThePatternAndWritesTheNameAsTyped) {
     write("a.brs", "a");
     write("b.brs", "b");
