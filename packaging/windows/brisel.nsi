@@ -212,7 +212,7 @@ Section "${NAME}" mainSection
   SetOutPath "$INSTDIR"
   File "${STAGE}\brisel.exe"
   File "${STAGE}\brisel-table.exe"
-  File "${STAGE}\README.txt"
+  File "${STAGE}\README.html"
   File "${STAGE}\LICENSE.txt"
   SetOutPath "$INSTDIR\examples"
   File "${STAGE}\examples\chipmunks.txt"
@@ -300,7 +300,7 @@ Section Uninstall
 
   Delete "$INSTDIR\brisel.exe"
   Delete "$INSTDIR\brisel-table.exe"
-  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\README.html"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\examples\chipmunks.txt"
   RMDir "$INSTDIR\examples"

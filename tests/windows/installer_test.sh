@@ -119,11 +119,17 @@ path_before=$(user_path)
 echo "Installing for all users, silently"
 wine "$setup" /S
 folder=$drive_c/Program\ Files/Brisel
-for file in brisel.exe brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
+for file in brisel.exe brisel-table.exe README.html LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
   [ -e "$folder/$file" ] || fail "not installed: $folder/$file"
 done
 [ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brisel.lnk" ] ||
   fail "no Start menu entry Brisel for all users"
+# The guide is for Windows users, one file with its pictures in it.
+guide=$folder/README.html
+grep -q 'src="data:image/png;base64,' "$guide" || fail "the guide has no pictures in it"
+grep -q 'src="docs/' "$guide" && fail "the guide links pictures that are not shipped"
+grep -qiE 'debian|apt-get|apt install|bash scripts' "$guide" && fail "the guide tells of Debian's set-up"
+grep -q 'brisel-table' "$guide" || fail "the guide does not tell of brisel-table"
 find "$drive_c" -ipath '*desktop/brisel.lnk' | grep -q . && fail "a desktop shortcut that was not chosen"
 declare -A values=(
   [DisplayName]=Brisel [Publisher]="The Brisel developers" [HelpLink]=https://brisel.example.org
@@ -195,7 +201,7 @@ unpacked="$drive_c/Unpacked here"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
-for file in brisel.exe brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt; do
+for file in brisel.exe brisel-table.exe README.html LICENSE.txt examples/chipmunks.txt; do
   [ -e "$folder/$file" ] || fail "not in the zip: $file"
 done
 check_table "$folder"
