@@ -43,8 +43,8 @@ constexpr std::size_t labelColumn = 2;
 constexpr std::size_t firstFieldColumn = 3;
 constexpr std::size_t animalsCapturedColumn = 9;
 constexpr std::size_t appropriateColumn = 10;
-constexpr std::array<std::string_view, 5> selectionTitles = {"Listing", "section", "model",
-                                                             "criterion", "appropriate"};
+constexpr std::array<std::string_view, 5> selectionTitles = {"Listing", "Section", "Model",
+                                                             "Criterion", "Appropriate"};
 
 // The most characters a workbook cell holds.
 constexpr std::size_t cellLimit = 32767;
@@ -249,7 +249,7 @@ void forEachEstimateRow(const std::vector<NamedResults>& runs, Write&& write) {
 }
 
 // The same for the "Model selection" sheet: one row per model of each section, numbered from 1
-// within its listing; a section that names no model and no criterion still gets one row.
+// within its listing; a section that names no model and no criterion gets none.
 template <typename Write>
 void forEachSelectionRow(const std::vector<NamedResults>& runs, Write&& write) {
     std::array<Cell, selectionTitles.size()> cells;
@@ -260,8 +260,7 @@ void forEachSelectionRow(const std::vector<NamedResults>& runs, Write&& write) {
         for (const SelectionSection& section : run.results.sections) {
             const std::string sectionNumber = std::to_string(++number);
             const Field sectionField = readField(sectionNumber);
-            const std::size_t count = std::max<std::size_t>(
-                {section.models.size(), section.criteria.size(), std::size_t{1}});
+            const std::size_t count = std::max(section.models.size(), section.criteria.size());
             for (std::size_t i = 0; i < count; ++i) {
                 const std::string_view model =
                     i < section.models.size() ? std::string_view(section.models[i]) : "";

@@ -53,11 +53,17 @@ void appendModelLabel(std::string_view seeLine, Text& out) {
 }
 
 std::string_view firstModelName(std::string_view text) {
-    const size_t start = text.find("M(");
-    if (start == std::string_view::npos) return {};
-    const size_t end = text.find(')', start + 2);
-    if (end == std::string_view::npos) return {};
-    return text.substr(start, end - start + 1);
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (size_t start = text.find("M("); start != std::string_view::npos;
+         start = text.find("M(", start + 1)) {
+        size_t end = start + 2;
+        while (end < text.size() && isLetter(text[end])) ++end;
+        // "M(t+1)", the number of animals captured, names no model.
+        if (end > start + 2 && end < text.size() && text[end] == ')') {
+            return text.substr(start, end - start + 1);
+        }
+    }
+    return {};
 }
 
 std::string_view modelOfRow(std::string_view seeLine, std::string_view lineAbove,

@@ -27,7 +27,8 @@ Text modelLabel(std::string_view seeLine);
 /// Appends the model label of a "See " line to `out`, as `modelLabel` gives it.
 void appendModelLabel(std::string_view seeLine, Text& out);
 
-/// The first model name in `text`: "M(" up to the next ")", both included; empty when none.
+/// The first model name in `text`: "M(", one or more letters and ")" ("M(th)"); "M(t+1)" is
+/// none. Empty when there is none.
 std::string_view firstModelName(std::string_view text);
 
 /// The model of an estimate row: the first model name on its "See " line, else on the line just

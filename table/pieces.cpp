@@ -77,21 +77,49 @@ private:
 };
 
 // What a piece writes, kept until it is its turn: lines each followed by CR LF, and the facts of
-// its rows, their three texts one after the other.
+// its rows, their texts one after the other.
 struct PieceOutput {
     Bytes table;
     int tableLines = 0;
     Bytes log;
     int logLines = 0;
     std::string facts;
-    std::vector<std::array<size_t, 3>> factSizes;
+    // The sizes of each row's texts, in the order of `texts`, and whether its section is known.
+    static constexpr size_t textsPerRow = 14;
+    std::vector<std::array<size_t, textsPerRow>> factSizes;
+    std::vector<bool> sectionsKnown;
+    // Once the piece is scanned: the appropriate model of the section of its last rows, when it
+    // wrote a section (or starts the listing).
+    std::optional<Text> sectionAppropriate;
     // The size at which the piece next asks whether it may pass its lines on.
     size_t nextHandOver = handOverSize;
 
     size_t size() const { return table.size() + log.size() + facts.size(); }
     void keep(const RowFacts& row) {
-        facts.append(row.row).append(row.model).append(row.animalsCaptured);
-        factSizes.push_back({row.row.size(), row.model.size(), row.animalsCaptured.size()});
+        std::array<size_t, textsPerRow>& sizes = factSizes.emplace_back();
+        size_t k = 0;
+        for (const std::string_view text : texts(row)) {
+            facts.append(text);
+            sizes[k++] = text.size();
+        }
+        sectionsKnown.push_back(row.sectionKnown);
+    }
+    // The texts of a row's facts, in a fixed order.
+    static std::array<std::string_view, textsPerRow> texts(const RowFacts& row) {
+        return {row.row,
+                row.model,
+                row.animalsCaptured,
+                row.cut[0],
+                row.cut[1],
+                row.cut[2],
+                row.cut[3],
+                row.cut[4],
+                row.cut[5],
+                row.cut[6],
+                row.sourceLines[0],
+                row.sourceLines[1],
+                row.sourceLines[2],
+                row.appropriateModel};
     }
     void clear() {
         table.clear();
@@ -99,6 +127,8 @@ struct PieceOutput {
         tableLines = logLines = 0;
         facts.clear();
         factSizes.clear();
+        sectionsKnown.clear();
+        sectionAppropriate.reset();
         nextHandOver = handOverSize;
     }
 };
@@ -156,6 +186,8 @@ private:
     LineList& m_table;
     LineList& m_log;
     const RowFactsSink& m_facts;
+    // The appropriate model of the section of the last row passed on.
+    Text m_appropriate;
     PieceSizes m_sizes;
     const StreamingScan::Nul m_nul;
     const std::uint64_t m_size;
@@ -417,6 +449,9 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
         startHelpers();
     }
     scan.finish();
+    if (const auto appropriate = scan.sectionAppropriate()) {
+        output.sectionAppropriate = Text(*appropriate);
+    }
     return scan.ended();
 }
 
@@ -483,11 +518,24 @@ void PieceRun::passOn(PieceOutput& output) {
     m_table.appendLines(output.table.view(), output.tableLines);
     m_log.appendLines(output.log.view(), output.logLines);
     std::string_view facts = output.facts;
-    for (const auto& [row, model, animalsCaptured] : output.factSizes) {
-        m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
-                         facts.substr(row + model, animalsCaptured)});
-        facts.remove_prefix(row + model + animalsCaptured);
+    for (size_t index = 0; index < output.factSizes.size(); ++index) {
+        std::array<std::string_view, PieceOutput::textsPerRow> texts;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            texts[k] = facts.substr(0, output.factSizes[index][k]);
+            facts.remove_prefix(texts[k].size());
+        }
+        RowFacts row{texts[0], texts[1], texts[2]};
+        std::copy(texts.begin() + 3, texts.begin() + 10, row.cut.begin());
+        std::copy(texts.begin() + 10, texts.begin() + 13, row.sourceLines.begin());
+        row.appropriateModel = texts[13];
+        // A piece after a cut does not know the section of its rows above its first section:
+        // theirs is the section of the row before, in the piece before.
+        if (output.sectionsKnown[index]) m_appropriate.assign(row.appropriateModel);
+        row.appropriateModel = m_appropriate;
+        row.sectionKnown = true;
+        m_facts(row);
     }
+    if (output.sectionAppropriate) m_appropriate = *output.sectionAppropriate;
     output.clear();
 }
 

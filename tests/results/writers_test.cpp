@@ -116,7 +116,8 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         {"leading equals sign", "=1+1", "=1+1"},
         {"leading plus", "+A1", "+A1"},
         {"leading minus", "-A1", "-A1"},
-        {"leading at sign", "@SUM(A1)", "@SUM(A1)", "M(A1)"},
+        {"leading at sign", "@SUM(A1)", "@SUM(A1)"},
+        {"a model name", "@SUM(Ab)", "@SUM(Ab)", "M(Ab)"},
         {"e acute", "caf\xe9", "caf\xc3\xa9"},
         {"euro sign", "\x80 5", "\xe2\x82\xac 5"},
         {"unassigned byte", "a\x81z", "a\xc2\x81z"},
@@ -438,8 +439,8 @@ TEST(WorkbookTest, NoTemporaryFolder) {
             // The whole reason, naming the folder asked for.
             const std::string message = error.what();
             EXPECT_TRUE(message.starts_with("Cannot make the workbook: no temporary folder at " +
-                                            c.temporary.string() + " (" +
-                                            temporaryFolderName + "): "))
+                                            c.temporary.string() + " (" + temporaryFolderName +
+                                            "): "))
                 << message;
             EXPECT_TRUE(message.ends_with(c.reason)) << message;
         }
