@@ -282,12 +282,11 @@ ListingRow listingRowOf(const table::RowFacts& facts) {
         std::string(facts.row.substr(0, facts.row.size() - std::min(valuesSize, facts.row.size())));
 
     const std::array<std::string_view, fieldCount> stated = statedValues(facts.sourceLines);
+    // The number the line states rules over the cut, which a tab can move onto another number
+    // as well ("interval\t184" cut as "84").
     for (std::size_t i = 0; i < fieldCount; ++i) {
-        row.fields[i] = readField(cut[i]);
-        if (row.fields[i].kind == Field::Kind::number) continue;
-        if (Field word = readField(stated[i]); word.kind == Field::Kind::number) {
-            row.fields[i] = std::move(word);
-        }
+        row.fields[i] = readField(stated[i]);
+        if (row.fields[i].kind != Field::Kind::number) row.fields[i] = readField(cut[i]);
     }
     return row;
 }

@@ -81,9 +81,10 @@ struct ListingRow {
     std::string model;                      ///< e.g. "M(th)"; empty when none is named
     std::optional<double> animalsCaptured;  ///< M(t+1), when stated as a number above the row
     std::string label{};                    ///< the row's label, as the scan cut it
-    /// N, SE and the four bounds as the scan cut them, each read by the number rule; where a
-    /// value's text is no number (a tab moved the cut), the number its listing line states for
-    /// it by words ("estimate is", "standard error", "interval" lower "to" upper).
+    /// N, SE and the four bounds: the number that the value's listing line states for it, read
+    /// by words whatever blanks or tabs stand between ("estimate is", "standard error",
+    /// "interval" lower "to" upper), which a tab cannot move; where the line states none, the
+    /// value as the scan cut it, by the number rule.
     std::array<Field, fieldCount> fields{};
     /// The model that the listing's "Appropriate model probably is" line of the row's
     /// model-selection section names; empty when the section has no such line, or none stands
