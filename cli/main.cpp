@@ -52,8 +52,8 @@ public:
         // The log's lines, each after the listing's name when there are several.
         brisel::cli::PrintedLines printedLog(m_options.listings.size() > 1 ? listing : "");
         brisel::cli::DroppedLines unreadLog;
-        brisel::table::LineList& log =
-            m_options.printLog ? static_cast<brisel::table::LineList&>(printedLog) : unreadLog;
+        brisel::cli::FoundLines log(
+            m_options.printLog ? static_cast<brisel::table::LineList&>(printedLog) : unreadLog);
         try {
             auto input = listing == brisel::cli::standardStreamName
                              ? brisel::cli::ListingInput::ofStandardInput()
@@ -72,6 +72,14 @@ public:
                                          });
                 m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(), rows,
                               outputPathFor(listing));
+            }
+            printedLog.flush();
+            // Input that is no listing (an empty or binary file, a workbook, a table) gives an
+            // output without estimates: the user is told, and the output is still written.
+            if (const std::string note =
+                    brisel::results::noEstimatesNote(log.estimateRows(), log.sections());
+                !note.empty()) {
+                printError(listing + " " + note);
             }
             return true;
         } catch (const brisel::cli::FileError& error) {

@@ -180,8 +180,11 @@ int main(int argc, char** argv) {
             brisel::table::convertListing(listing, [&rows](const brisel::table::RowFacts& facts) {
                 rows.push_back(brisel::results::listingRowOf(facts));
             });
-        const auto charts =
-            brisel::chart::chartsOf(brisel::results::readTable(conversion.table, rows));
+        const brisel::results::Results results = brisel::results::readTable(conversion.table, rows);
+        if (const std::string note = brisel::results::noEstimatesNote(results); !note.empty()) {
+            printError(options.listing + " " + note);
+        }
+        const auto charts = brisel::chart::chartsOf(results);
         const auto format =
             *brisel::resultsview::chartFormatOf(QFile::decodeName(options.output.c_str()));
         QByteArray chart;

@@ -267,7 +267,8 @@ TEST(BriselTable, PrintsTheLogOnStandardErrorWhenAsked) {
         {"--log after the listing", {"chipmunks.txt", "--log"}, exampleLog},
         {"each line after its listing's name when there are several",
          {"--log", "--out-dir", "tables", "chipmunks.txt", "empty.txt"},
-         namedLog},
+         namedLog +
+             "brisel-table: empty.txt holds no estimate rows and no model-selection section\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
