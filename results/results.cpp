@@ -426,6 +426,13 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
     return results;
 }
 
+SelectionSection sectionOfLines(std::vector<std::string> lines) {
+    SelectionSection section;
+    section.lines = std::move(lines);
+    readSection(section);
+    return section;
+}
+
 std::string noEstimatesNote(std::size_t estimateRows, std::size_t sections) {
     if (estimateRows > 0) return {};
     return sections > 0 ? "holds no estimate rows"

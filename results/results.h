@@ -109,6 +109,11 @@ std::vector<ListingRow> listingRows(std::string_view listing);
 /// "Appropriate model probably is" in the listing, where its rows tell it, else in its lines.
 Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows = {});
 
+/// The section of `lines`, the lines between a section's two separator lines as the table holds
+/// them: its models and criteria paired by their order, its appropriate model from the line that
+/// holds "Appropriate model probably is".
+SelectionSection sectionOfLines(std::vector<std::string> lines);
+
 /// The first model name ("M(", letters, ")") in `text`, or empty; "M(t+1)" is none.
 std::string firstModelName(std::string_view text);
 

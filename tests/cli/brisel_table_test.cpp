@@ -118,7 +118,11 @@ TEST(BriselTable, LoadsLineEndsAndNulBytesAsTheWindowDoes) {
         const Outcome run = folder.run({"listing.txt"});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, c.table);
-        EXPECT_EQ(run.err, "");
+        // A listing that gives no estimate row is reported, and its table still written.
+        const bool noRows = c.table.empty() || c.table == header + "\r\n";
+        EXPECT_EQ(run.err, noRows ? "brisel-table: listing.txt holds no estimate rows and no "
+                                    "model-selection section\n"
+                                  : "");
     }
 }
 

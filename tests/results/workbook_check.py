@@ -295,14 +295,20 @@ def check_csv(path, expected):
 
 
 def excel_strings(path):
-    """The shared strings of a workbook as Excel reads them: it takes every "_xHHHH_" for the
-    character HHHH (LibreOffice only some), so text holding one must arrive escaped."""
-    with zipfile.ZipFile(path) as workbook:
-        root = xml.etree.ElementTree.fromstring(workbook.read("xl/sharedStrings.xml"))
+    """The strings of a workbook's cells as Excel reads them, shared or inline: it takes every
+    "_xHHHH_" for the character HHHH (LibreOffice only some), so text holding one must arrive
+    escaped."""
     namespace = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-    return {re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)),
-                   "".join(t.text or "" for t in si.iter(namespace + "t")))
-            for si in root.iter(namespace + "si")}
+    strings = set()
+    with zipfile.ZipFile(path) as workbook:
+        for part in workbook.namelist():
+            if part != "xl/sharedStrings.xml" and not part.startswith("xl/worksheets/sheet"):
+                continue
+            root = xml.etree.ElementTree.fromstring(workbook.read(part))
+            for item in list(root.iter(namespace + "si")) + list(root.iter(namespace + "is")):
+                strings.add(re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)),
+                                   "".join(t.text or "" for t in item.iter(namespace + "t"))))
+    return strings
 
 
 def convert(soffice, profile, options, target, workbooks):
