@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <string>
 
 #include "cells.h"
@@ -11,6 +12,15 @@ namespace {
 // The CSV is handed on in pieces of about this size.
 constexpr std::size_t pieceSize = std::size_t{64} << 10;
 
+// Text that Windows-1252 and UTF-8 write alike: ASCII without NUL.
+bool isAscii(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0 || byte >= 0x80) return false;
+    }
+    return true;
+}
+
 bool needsQuotes(std::string_view field) {
     return field.find_first_of("\",\r\n") != std::string_view::npos;
 }
@@ -21,9 +31,11 @@ void appendCsvField(std::string& out, std::string_view field) {
         return;
     }
     out += '"';
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
+    for (std::size_t at = 0; at < field.size();) {
+        const std::size_t quote = std::min(field.find('"', at), field.size());
+        out.append(field.substr(at, quote - at));
+        if (quote < field.size()) out += "\"\"";
+        at = quote + 1;
     }
     out += '"';
 }
@@ -57,8 +69,11 @@ public:
                     m_buffer += cell.text;
                     break;
                 case cells::Cell::Kind::text:
-                    appendCsvField(m_buffer, cell.windows1252 ? table::utf8OfWindows1252(cell.text)
-                                                              : std::string(cell.text));
+                    if (!cell.windows1252 || isAscii(cell.text)) {
+                        appendCsvField(m_buffer, cell.text);
+                    } else {
+                        appendCsvField(m_buffer, table::utf8OfWindows1252(cell.text));
+                    }
                     break;
                 case cells::Cell::Kind::boolean:
                     m_buffer += cell.truth ? "TRUE" : "FALSE";

@@ -223,46 +223,6 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
     return words;
 }
 
-namespace {
-
-// The word after the first run of `before` in `words`, from `from` on; its index, or none.
-std::optional<std::size_t> wordAfter(const std::vector<std::string_view>& words,
-                                     std::initializer_list<std::string_view> before,
-                                     std::size_t from = 0) {
-    for (std::size_t i = from; i + before.size() < words.size(); ++i) {
-        if (std::equal(before.begin(), before.end(),
-                       words.begin() + static_cast<std::ptrdiff_t>(i))) {
-            return i + before.size();
-        }
-    }
-    return std::nullopt;
-}
-
-// The numbers that the estimate line and the two interval lines state, read by words, in the
-// order of the estimate fields; empty texts where a line states none.
-std::array<std::string_view, fieldCount> statedValues(
-    const std::array<std::string_view, 3>& sourceLines) {
-    std::array<std::string_view, fieldCount> stated{};
-    const std::vector<std::string_view> estimate = wordsOf(sourceLines[0]);
-    if (const auto at = wordAfter(estimate, {"estimate", "is"})) stated[n] = estimate[*at];
-    if (const auto at = wordAfter(estimate, {"standard", "error"})) {
-        stated[standardError] = estimate[*at];
-    }
-    for (const std::size_t first : {confidenceLower, likelihoodLower}) {
-        const std::vector<std::string_view> interval =
-            wordsOf(sourceLines[first == confidenceLower ? 1 : 2]);
-        const auto lower = wordAfter(interval, {"interval"});
-        if (!lower) continue;
-        stated[first] = interval[*lower];
-        if (const auto upper = wordAfter(interval, {"to"}, *lower + 1)) {
-            stated[first + 1] = interval[*upper];
-        }
-    }
-    return stated;
-}
-
-}  // namespace
-
 ListingRow listingRowOf(const table::RowFacts& facts) {
     ListingRow row;
     row.line = std::string(facts.row);
@@ -272,16 +232,15 @@ ListingRow listingRowOf(const table::RowFacts& facts) {
     row.appropriateModel = std::string(facts.appropriateModel);
 
     // The row is the label and a tab ahead of each value; the standard error is two parts.
-    const std::array<std::string, fieldCount> cut = {
-        std::string(facts.cut[0]), std::string(facts.cut[1]) + std::string(facts.cut[2]),
-        std::string(facts.cut[3]), std::string(facts.cut[4]),
-        std::string(facts.cut[5]), std::string(facts.cut[6])};
+    const std::string standardErrorCut = std::string(facts.cut[1]).append(facts.cut[2]);
+    const std::array<std::string_view, fieldCount> cut = {
+        facts.cut[0], standardErrorCut, facts.cut[3], facts.cut[4], facts.cut[5], facts.cut[6]};
     std::size_t valuesSize = fieldCount;
-    for (const std::string& value : cut) valuesSize += value.size();
+    for (const std::string_view value : cut) valuesSize += value.size();
     row.label =
         std::string(facts.row.substr(0, facts.row.size() - std::min(valuesSize, facts.row.size())));
 
-    const std::array<std::string_view, fieldCount> stated = statedValues(facts.sourceLines);
+    const std::array<std::string_view, fieldCount>& stated = facts.stated;
     // The number the line states rules over the cut, which a tab can move onto another number
     // as well ("interval\t184" cut as "84").
     for (std::size_t i = 0; i < fieldCount; ++i) {

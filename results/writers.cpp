@@ -5,18 +5,28 @@
 
 namespace brisel::results {
 
+// Each section goes to the writer just before the first row below it, as when the rows are
+// written as a scan finds them, so that both ways give the same bytes.
 void writeRuns(const std::vector<NamedResults>& runs, NumbersWriter& writer) {
     for (const NamedResults& run : runs) {
-        int number = 0;
-        for (const SelectionSection& section : run.results.sections) {
-            writer.selectionSection(run.listing, ++number, section);
-        }
+        const std::vector<SelectionSection>& sections = run.results.sections;
+        std::size_t written = 0;
+        const auto writeSectionsUpTo = [&](std::size_t last) {
+            for (; written <= last && written < sections.size(); ++written) {
+                writer.selectionSection(run.listing, static_cast<int>(written) + 1,
+                                        sections[written]);
+            }
+        };
         for (const EstimateRow& row : run.results.rows) {
-            const SelectionSection* section =
-                row.section >= 0 ? &run.results.sections[static_cast<std::size_t>(row.section)]
-                                 : nullptr;
+            const SelectionSection* section = nullptr;
+            if (row.section >= 0) {
+                const auto index = static_cast<std::size_t>(row.section);
+                writeSectionsUpTo(index);
+                section = &sections[index];
+            }
             writer.estimateRow(run.listing, section, row);
         }
+        if (!sections.empty()) writeSectionsUpTo(sections.size() - 1);
     }
     writer.finish();
 }

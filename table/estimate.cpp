@@ -260,6 +260,58 @@ EstimateValues estimateValues(std::string_view estimateText) {
     return values;
 }
 
+namespace {
+
+bool isWordBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words of a line one after the other, split at blanks and tabs.
+class Words {
+public:
+    explicit Words(std::string_view line) : m_line(line) {}
+    // The next word; empty at the end.
+    std::string_view next() {
+        while (m_at < m_line.size() && isWordBlank(m_line[m_at])) ++m_at;
+        const size_t start = m_at;
+        while (m_at < m_line.size() && !isWordBlank(m_line[m_at])) ++m_at;
+        return m_line.substr(start, m_at - start);
+    }
+
+private:
+    std::string_view m_line;
+    size_t m_at = 0;
+};
+
+// The word after the first `first` `second` in `line`; empty when there is none.
+std::string_view wordAfterPair(std::string_view line, std::string_view first,
+                               std::string_view second) {
+    Words words(line);
+    std::string_view before;
+    for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
+        if (before == first && word == second) return words.next();
+        before = word;
+    }
+    return {};
+}
+
+}  // namespace
+
+StatedEstimate statedEstimate(std::string_view line) {
+    return {wordAfterPair(line, "estimate", "is"), wordAfterPair(line, "standard", "error")};
+}
+
+StatedBounds statedBounds(std::string_view line) {
+    Words words(line);
+    std::string_view word = words.next();
+    while (!word.empty() && word != "interval") word = words.next();
+    if (word.empty()) return {};
+    std::string_view before;
+    for (word = words.next(); !word.empty(); word = words.next()) {
+        if (word == "to") return {before, words.next()};
+        before = word;
+    }
+    return {};
+}
+
 IntervalBounds confidenceBounds(std::string_view confidenceLine) {
     return FieldRules().confidenceBounds(confidenceLine);
 }

@@ -85,7 +85,7 @@ struct PieceOutput {
     int logLines = 0;
     std::string facts;
     // The sizes of each row's texts, in the order of `texts`, and whether its section is known.
-    static constexpr size_t textsPerRow = 14;
+    static constexpr size_t textsPerRow = 17;
     std::vector<std::array<size_t, textsPerRow>> factSizes;
     std::vector<bool> sectionsKnown;
     // Once the piece is scanned: the appropriate model of the section of its last rows, when it
@@ -106,20 +106,11 @@ struct PieceOutput {
     }
     // The texts of a row's facts, in a fixed order.
     static std::array<std::string_view, textsPerRow> texts(const RowFacts& row) {
-        return {row.row,
-                row.model,
-                row.animalsCaptured,
-                row.cut[0],
-                row.cut[1],
-                row.cut[2],
-                row.cut[3],
-                row.cut[4],
-                row.cut[5],
-                row.cut[6],
-                row.sourceLines[0],
-                row.sourceLines[1],
-                row.sourceLines[2],
-                row.appropriateModel};
+        return {
+            row.row,       row.model,           row.animalsCaptured, row.cut[0],    row.cut[1],
+            row.cut[2],    row.cut[3],          row.cut[4],          row.cut[5],    row.cut[6],
+            row.stated[0], row.stated[1],       row.stated[2],       row.stated[3], row.stated[4],
+            row.stated[5], row.appropriateModel};
     }
     void clear() {
         table.clear();
@@ -526,8 +517,8 @@ void PieceRun::passOn(PieceOutput& output) {
         }
         RowFacts row{texts[0], texts[1], texts[2]};
         std::copy(texts.begin() + 3, texts.begin() + 10, row.cut.begin());
-        std::copy(texts.begin() + 10, texts.begin() + 13, row.sourceLines.begin());
-        row.appropriateModel = texts[13];
+        std::copy(texts.begin() + 10, texts.begin() + 16, row.stated.begin());
+        row.appropriateModel = texts[16];
         // A piece after a cut does not know the section of its rows above its first section:
         // theirs is the section of the row before, in the piece before.
         if (output.sectionsKnown[index]) m_appropriate.assign(row.appropriateModel);

@@ -142,7 +142,7 @@ private:
         // M(t+1) as printed above the estimate line, and the estimate line's text and the two
         // interval lines, when row facts are asked for.
         Text animalsCaptured;
-        std::array<Text, 3> sourceLines;
+        std::array<Text, 6> stated;
 
         bool complete() const { return !open && linesAwaited == 0; }
         bool givesRows() const { return found && hasN; }
@@ -507,7 +507,10 @@ void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
     if (!estimate.hasN) return;
     if (m_rowFacts) {
         estimate.animalsCaptured.assign(animalsCapturedBefore(m_passAt));
-        estimate.sourceLines[0].assign(estimateText);
+        const StatedEstimate stated = statedEstimate(estimateText);
+        estimate.stated[0].assign(stated.n);
+        estimate.stated[1].assign(stated.standardError);
+        for (size_t k = 2; k < estimate.stated.size(); ++k) estimate.stated[k].clear();
     }
     estimate.fields = {values.n, values.standardError[0], values.standardError[1]};
     estimate.linesAwaited = 2;
@@ -582,7 +585,12 @@ void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
     const size_t first = confidence ? 3 : 5;
     estimate.fields[first] = bounds.lower;
     estimate.fields[first + 1] = bounds.upper;
-    if (m_rowFacts) estimate.sourceLines[confidence ? 1 : 2].assign(line);
+    if (m_rowFacts) {
+        // A confidence line without "interval" states nothing by its words.
+        const StatedBounds stated = statedBounds(line);
+        estimate.stated[first - 1].assign(stated.lower);
+        estimate.stated[first].assign(stated.upper);
+    }
     --estimate.linesAwaited;
 }
 
@@ -679,9 +687,7 @@ void ScanCore::writeRow(std::string_view label, std::string_view model, const Es
     if (m_rowFacts) {
         RowFacts facts{m_row, model, estimate.animalsCaptured};
         facts.cut = fields;
-        for (size_t k = 0; k < facts.sourceLines.size(); ++k) {
-            facts.sourceLines[k] = estimate.sourceLines[k];
-        }
+        for (size_t k = 0; k < facts.stated.size(); ++k) facts.stated[k] = estimate.stated[k];
         facts.appropriateModel = m_rowAppropriate;
         facts.sectionKnown = m_sectionKnown;
         m_rowFacts(facts);

@@ -31,9 +31,9 @@ struct RowFacts {
     std::string_view animalsCaptured;
     /// N, the standard error in its two parts and the four bounds, as the row's cells were cut.
     std::array<std::string_view, 7> cut{};
-    /// The listing lines the values were cut from: the estimate line's text (as
-    /// `estimateLineText` gives it), the confidence line and the likelihood line.
-    std::array<std::string_view, 3> sourceLines{};
+    /// The six values as the listing's lines state them by their words (`statedEstimate`,
+    /// `statedBounds`), which a tab cannot move; empty where the words are missing.
+    std::array<std::string_view, 6> stated{};
     /// The model named after "Appropriate model probably is" in the listing, on the first line
     /// holding it between the marker of the row's model-selection section and that section's
     /// first estimate line; empty when that stretch holds no such line or no section stands above.
