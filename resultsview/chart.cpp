@@ -243,8 +243,15 @@ std::vector<Chart> chartsOf(const results::Results& results) {
     for (std::size_t index = 0; index < results.rows.size(); ++index) {
         const results::EstimateRow& row = results.rows[index];
         if (!row.parsed) continue;
+        std::string label = axisLabel(row.label);
+        // A row whose N is no number ("******") has no point to draw: its label says what the
+        // table holds instead.
+        if (const results::Field& n = row.fields[FieldIndex::n];
+            n.kind == results::Field::Kind::text) {
+            label += " (N " + axisLabel(n.text, 12) + ")";
+        }
         rowsOf[static_cast<std::size_t>(row.section + 1)].push_back(rowOf(
-            axisLabel(row.label), table::utf8OfWindows1252(row.model),
+            std::move(label), table::utf8OfWindows1252(row.model),
             numberOf(row.fields[FieldIndex::n]), numberOf(row.fields[FieldIndex::confidenceLower]),
             numberOf(row.fields[FieldIndex::confidenceUpper]),
             numberOf(row.fields[FieldIndex::likelihoodLower]),

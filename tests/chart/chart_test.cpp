@@ -311,6 +311,28 @@ TEST(ChartTest, SectionsWithTheirOwnAnimalsCaptured) {
                               4 * Layout::roomyRowPixels);
 }
 
+// A row whose N the listing printed as no number draws no point; its label says so.
+TEST(ChartTest, RowsWhoseNIsNoNumber) {
+    struct Case {
+        const char* name;
+        std::string n;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"stars", "****** ", "M(o) of the Monograph. (N ******)"},
+        {"a number", "192 ", "M(o) of the Monograph."},
+        {"empty", "", "M(o) of the Monograph."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = "M(o) of the Monograph.\t" + c.n + "\t6.1834\t184 \t209\t\t\r\n";
+        const std::vector<Chart> charts = chartsOf(results::readTable(table));
+        ASSERT_EQ(charts.size(), 1u);
+        ASSERT_EQ(charts[0].rows.size(), 1u);
+        EXPECT_EQ(charts[0].rows[0].label, c.label);
+    }
+}
+
 TEST(ChartTest, RowsAboveAnySectionAndChartsWithoutM) {
     const std::string table = "M(o) first\t100 \t1\t90 \t110\t\t\r\n" + std::string(79, '-') +
                               "\r\n x\r\n\r\n Model \tM(o)\r\n Criteria \t1.0\r\n\r\n\r\n" +
