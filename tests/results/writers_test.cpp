@@ -14,6 +14,12 @@
 #include <random>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "listing_generator.h"
 #include "table/convert.h"
 
@@ -410,6 +416,41 @@ TEST(WorkbookTest, CellsTheLibraryWouldRefuse) {
         EXPECT_EQ(bytes.substr(0, 2), "PK");
     }
 }
+
+#ifndef _WIN32
+// A workbook save killed half way leaves nothing in the temporary folder: the workbook is put
+// together in a file without a name there, and the library's own files go at once.
+TEST(WorkbookTest, KilledHalfWayLeavesNothingBehind) {
+    const std::filesystem::path folder = freshFolder("killed");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setenv(temporaryFolderName, folder.c_str(), 1);
+        const Results results = exampleRuns()[0].results;
+        const auto writer = workbookWriter([](std::string_view) {});
+        for (int round = 0; round < 2000; ++round) {
+            for (const EstimateRow& row : results.rows) writer->estimateRow("x", nullptr, row);
+        }
+        // Rows written, the workbook not finished: the parent kills this process now.
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    EXPECT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 TEST(WorkbookTest, NoTemporaryFolder) {
     const std::filesystem::path folder = freshFolder("missing");
