@@ -40,10 +40,8 @@ struct NumbersOutput::Export {
             throw;
         } catch (const FileError&) {
             throw;
-        } catch (const results::SheetFullError& error) {
-            throw CombinedTooLarge("cannot write " + name + ": " + error.what());
         } catch (const std::exception& error) {
-            throw FileError("cannot write " + name + ": " + error.what());
+            throw OutputFailed("cannot write " + name + ": " + error.what());
         }
     }
 };
@@ -52,13 +50,27 @@ NumbersOutput::NumbersOutput(const Options& options) : m_options(options) {}
 
 NumbersOutput::~NumbersOutput() = default;
 
+// Runs `step` of the output itself: its failures are the output's, as against the listing's.
+template <typename Step>
+auto ofOutput(Step&& step) {
+    try {
+        return step();
+    } catch (const OutputFailed&) {
+        throw;
+    } catch (const FileError& error) {
+        throw OutputFailed(error.what());
+    }
+}
+
 std::unique_ptr<NumbersOutput::Export> NumbersOutput::open(
     const std::optional<fs::path>& file) const {
-    auto out = std::make_unique<Export>(Export{file ? file->string() : "standard output",
+    auto out = ofOutput([&] {
+        return std::make_unique<Export>(Export{file ? file->string() : "standard output",
                                                file ? TableOutput(*file) : TableOutput(), nullptr});
+    });
     Export& opened = *out;
     const results::ByteSink sink = [&opened](std::string_view bytes) {
-        opened.output.write(bytes);
+        ofOutput([&] { opened.output.write(bytes); });
     };
     opened.run([&] {
         opened.writer = m_options.format == Format::xlsx ? results::workbookWriter(sink)
@@ -80,14 +92,14 @@ void NumbersOutput::convert(ListingInput& listing, const std::string& name, tabl
     });
     if (own) {
         own->run([&] { own->writer->finish(); });
-        own->output.finish();
+        ofOutput([&] { own->output.finish(); });
     }
 }
 
 void NumbersOutput::finish() {
     if (!m_combined) return;
     m_combined->run([&] { m_combined->writer->finish(); });
-    m_combined->output.finish();
+    ofOutput([&] { m_combined->output.finish(); });
 }
 
 }  // namespace brisel::cli

@@ -23,8 +23,10 @@ void createOutputFolder(const std::filesystem::path& folder);
 /// what `isFile` says is no file (a pipe, a process substitution, a device).
 std::string listingName(std::string_view listing, bool isFile = true);
 
-/// A combined workbook that a sheet cannot hold: the run stops, and nothing is written.
-class CombinedTooLarge : public FileError {
+/// An output that cannot be made or written (a sheet full, a full disk, a file open in another
+/// program), as against a listing that cannot be read: with --combine the run stops there, and
+/// nothing is written.
+class OutputFailed : public FileError {
 public:
     using FileError::FileError;
 };
@@ -40,8 +42,7 @@ public:
 
     /// Reads `listing`, named `name` in the Listing column, and writes its rows to `file` (none:
     /// standard output) as they are found, or adds them to the combined file. Logs what was
-    /// found to `log`. Throws FileError, and CombinedTooLarge when a workbook passes a sheet's
-    /// rows.
+    /// found to `log`. Throws FileError for the listing, OutputFailed for the output.
     void convert(ListingInput& listing, const std::string& name, table::LineList& log,
                  const std::optional<std::filesystem::path>& file);
     /// When combining, finishes the one file of every listing converted; nothing when none was,

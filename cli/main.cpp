@@ -76,10 +76,10 @@ public:
                 printError(listing + " " + note);
             }
             return true;
-        } catch (const brisel::cli::CombinedTooLarge& error) {
+        } catch (const brisel::cli::OutputFailed& error) {
             printedLog.flush();
             printError(error.what());
-            // The combined workbook cannot be made: the rest is not read, nothing is written.
+            // The combined file cannot be made: the rest is not read, nothing is written.
             if (m_options.combine) m_stopped = true;
             return false;
         } catch (const brisel::cli::FileError& error) {
