@@ -452,6 +452,26 @@ TEST(WorkbookTest, KilledHalfWayLeavesNothingBehind) {
 }
 #endif
 
+#ifdef _WIN32
+// Windows has no file without a name: the workbook's file in the temporary folder is named after
+// its program, and one that a killed program left is removed by the next workbook.
+TEST(WorkbookTest, RemovesWhatAKilledProgramLeft) {
+    const std::filesystem::path folder = freshFolder("stale");
+    // No process has an id this large.
+    const std::filesystem::path stale = folder / "brisel-scratch-4294967290-17";
+    const std::filesystem::path other = folder / "brisel-workbook-of-another-program";
+    std::ofstream(stale) << "PK";
+    std::ofstream(other) << "x";
+    {
+        const ScopedVariable temporary(temporaryFolderName, folder.string());
+        EXPECT_EQ(workbookBytes(exampleRuns()).substr(0, 2), "PK");
+    }
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::filesystem::remove_all(folder);
+}
+#endif
+
 TEST(WorkbookTest, NoTemporaryFolder) {
     const std::filesystem::path folder = freshFolder("missing");
     const std::filesystem::path regularFile = folder / "file";
