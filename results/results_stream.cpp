@@ -45,18 +45,17 @@ void ResultsStream::handOnSectionsUpTo(int section) {
     while (m_firstWaitingSection <= section && !m_sections.empty()) {
         m_lastSection = std::move(m_sections.front());
         m_sections.pop_front();
-        m_lastSectionTold = false;
         m_writer.selectionSection(m_listing, ++m_firstWaitingSection, m_lastSection);
     }
 }
 
 void ResultsStream::take(const table::RowFacts& facts) {
     if (m_rows.empty()) return;
-    const WaitingRow waiting = std::move(m_rows.front());
+    WaitingRow waiting = std::move(m_rows.front());
     m_rows.pop_front();
     ListingRow written = listingRowOf(facts);
     EstimateRow row;
-    row.line = waiting.line;
+    row.line = std::move(waiting.line);
     row.label = std::move(written.label);
     row.fields = std::move(written.fields);
     row.model = std::move(written.model);
@@ -68,7 +67,6 @@ void ResultsStream::take(const table::RowFacts& facts) {
         m_sections[static_cast<std::size_t>(row.section - m_firstWaitingSection)].appropriateModel =
             written.appropriateModel;
         handOnSectionsUpTo(row.section);
-        m_lastSectionTold = true;
     }
     writeRow(std::move(row));
 }

@@ -58,7 +58,6 @@ private:
     int m_sectionCount = 0;
     // The last section handed on, which rows after it stand in.
     SelectionSection m_lastSection;
-    bool m_lastSectionTold = false;
     std::deque<WaitingRow> m_rows;
     std::size_t m_estimateRows = 0;
 };
