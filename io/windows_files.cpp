@@ -7,19 +7,23 @@
 // After windows.h, whose types it uses.
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <random>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "command_line.h"
 #include "files.h"
+#include "helper_thread.h"
 #include "output_route.h"
 
 namespace fs = std::filesystem;
@@ -935,6 +939,31 @@ void setUpStandardStreams() {
             std::atexit(restoreConsoleCodePage);
         }
     }
+}
+
+// ---- helper threads
+
+HelperThread::HelperThread(std::size_t stackSize, std::function<void()> work)
+    : m_work(std::make_unique<Work>(Work{std::move(work), nullptr})) {
+    // The size is what the stack reserves, not what it commits at once; the C runtime's start
+    // gives the thread what the runtime keeps for each thread.
+    m_handle = ::_beginthreadex(
+        nullptr, static_cast<unsigned>(stackSize),
+        [](void* work) -> unsigned {
+            static_cast<Work*>(work)->run();
+            return 0;
+        },
+        m_work.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (m_handle == 0)
+        throw std::system_error(errno, std::generic_category(), "cannot start a thread");
+}
+
+void HelperThread::waitForEnd() noexcept {
+    if (m_handle == 0) return;
+    const auto thread = reinterpret_cast<HANDLE>(m_handle);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    m_handle = 0;
 }
 
 }  // namespace brisel::io
