@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exports.h"
@@ -44,7 +45,14 @@ void convertListing(brisel::cli::ListingInput& listing, brisel::cli::TableOutput
 
 class Converter {
 public:
-    explicit Converter(const Options& options) : m_options(options) {}
+    explicit Converter(const Options& options) : m_options(options) {
+        for (const std::string& listing : m_options.listings) {
+            if (listing == brisel::cli::standardStreamName) continue;
+            if (const auto id = brisel::io::idOf(brisel::io::pathOf(listing))) {
+                m_listingIds.emplace_back(*id, listing);
+            }
+        }
+    }
 
     /// Converts one listing to its output; false, with a message on standard error, when the
     /// listing could not be read or the table not written.
@@ -58,9 +66,12 @@ public:
             auto input = listing == brisel::cli::standardStreamName
                              ? brisel::cli::ListingInput::ofStandardInput()
                              : brisel::cli::ListingInput::ofFile(brisel::io::pathOf(listing));
+            const auto output = m_options.combine ? std::nullopt : outputPathFor(listing);
+            if (output) refuseListingAsOutput(*output);
             if (m_options.format == Format::tsv) {
-                brisel::cli::TableOutput output = openOutput(listing);
-                convertListing(input, output, log);
+                brisel::cli::TableOutput table =
+                    output ? brisel::cli::TableOutput(*output) : brisel::cli::TableOutput();
+                convertListing(input, table, log);
             } else {
                 // A workbook or CSV file is made from the whole table, with each row's model
                 // and M(t+1) that only the listing tells.
@@ -71,7 +82,7 @@ public:
                                              rows.push_back(brisel::results::listingRowOf(facts));
                                          });
                 m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(), rows,
-                              outputPathFor(listing));
+                              output);
             }
             return true;
         } catch (const brisel::cli::FileError& error) {
@@ -89,6 +100,9 @@ public:
     /// error, when it could not be written.
     bool finish() {
         try {
+            if (m_options.combine && !m_options.toStandardOutput()) {
+                refuseListingAsOutput(*m_options.outputFile);
+            }
             m_numbers.finish();
             return true;
         } catch (const brisel::cli::FileError& error) {
@@ -103,9 +117,17 @@ public:
     }
 
 private:
-    brisel::cli::TableOutput openOutput(const std::string& listing) {
-        const auto path = outputPathFor(listing);
-        return path ? brisel::cli::TableOutput(*path) : brisel::cli::TableOutput();
+    // An output that is one of the listings (by any name, a hard link included) would destroy
+    // it: refused before anything is written.
+    void refuseListingAsOutput(const fs::path& output) const {
+        const auto id = brisel::io::idOf(output);
+        if (!id) return;
+        for (const auto& [listingId, listing] : m_listingIds) {
+            if (listingId == *id) {
+                throw brisel::cli::FileError("cannot write " + output.string() +
+                                             ": it is the listing " + listing);
+            }
+        }
     }
 
     // Where the output of `listing` goes; none for standard output.
@@ -129,6 +151,7 @@ private:
     }
 
     const Options& m_options;
+    std::vector<std::pair<brisel::io::FileId, std::string>> m_listingIds;
     std::map<fs::path, std::string> m_writtenFor;
     brisel::cli::NumbersOutput m_numbers{m_options};
 };

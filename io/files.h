@@ -116,6 +116,18 @@ private:
 /// Writes `bytes` as the whole new content of `path`, safely as OutputFile does.
 void saveFile(const std::filesystem::path& path, std::string_view bytes, Waiting waiting);
 
+/// Where a file is stored: two names with equal ids name the same file, whether through hard
+/// links, symbolic links or different spellings of one path.
+struct FileId {
+    std::uint64_t device = 0;  ///< the file system (POSIX) or volume (Windows) that holds it
+    std::uint64_t index = 0;   ///< the file within it: inode or file index
+    bool operator==(const FileId&) const = default;
+};
+
+/// The id of the file that `path` names, at the end of its symbolic links; none when no file is
+/// there or the system cannot tell.
+std::optional<FileId> idOf(const std::filesystem::path& path);
+
 /// The path that a name in UTF-8 stands for, on every system: on Windows a path made from a plain
 /// std::string would read it in the ANSI code page, which cannot hold every name ("湖.txt").
 /// `path.string()` gives the name back in UTF-8.

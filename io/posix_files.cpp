@@ -643,6 +643,13 @@ void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     finishWholeAlongRoute(state, bytes);
 }
 
+std::optional<FileId> idOf(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
+}
+
 // ------------------------------------------------------------------------------------------
 // The command line
 

@@ -798,6 +798,26 @@ void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     finishWholeAlongRoute(state, bytes);
 }
 
+std::optional<FileId> idOf(const fs::path& path) {
+    if (isReservedName(path) || isPattern(path)) return std::nullopt;
+    std::wstring name;
+    try {
+        name = systemName(path, Kind::cannotOpen);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    // Asking for attributes only opens even a file that another program holds open.
+    const Handle file(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileIdentity identity;
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !identify(file.get(), identity)) {
+        return std::nullopt;
+    }
+    return FileId{identity.volume, (std::uint64_t{identity.indexHigh} << 32) | identity.indexLow};
+}
+
 // ------------------------------------------------------------------------------------------
 // The command line
 

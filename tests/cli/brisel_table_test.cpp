@@ -239,6 +239,49 @@ TEST(BriselTable, RefusesASecondListingOfTheSameNameInTheOutputFolder) {
     EXPECT_EQ(readBytes(folder / "run.brs"), exampleTable);
 }
 
+TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"-o the listing itself",
+         {"-o", "run1.txt", "run1.txt"},
+         "run1.txt: it is the listing run1.txt"},
+        {"-o another name of the listing's folder",
+         {"-o", "./sub/../run1.txt", "run1.txt"},
+         "./sub/../run1.txt: it is the listing run1.txt"},
+        {"-o a hard link to the listing",
+         {"-o", "hard.txt", "run1.txt"},
+         "hard.txt: it is the listing run1.txt"},
+        {"-o a symbolic link to the listing",
+         {"-o", "soft.txt", "run1.txt"},
+         "soft.txt: it is the listing run1.txt"},
+        {"--out-dir onto a listing named .brs",
+         {"--out-dir", ".", "table.brs"},
+         (fs::path(".") / "table.brs").string() + ": it is the listing table.brs"},
+        {"--combine onto the last listing",
+         {"--combine", "--format", "csv", "-o", "table.brs", "run1.txt", "table.brs"},
+         "table.brs: it is the listing table.brs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        fs::create_directory(folder / "sub");
+        fs::copy_file(exampleListing, folder / "run1.txt");
+        fs::create_hard_link(folder / "run1.txt", folder / "hard.txt");
+        fs::create_symlink("run1.txt", folder / "soft.txt");
+        fs::copy_file(exampleListing, folder / "table.brs");
+        const auto before = folder.snapshot();
+
+        const Outcome run = folder.run(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "brisel-table: cannot write " + c.err + "\n");
+        EXPECT_EQ(folder.snapshot(), before) << "a listing was changed";
+    }
+}
+
 TEST(BriselTable, PrintsTheLogOnStandardErrorWhenAsked) {
     const std::string exampleLog =
         "Model selection found\n"
