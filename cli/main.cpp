@@ -170,6 +170,8 @@ int printText(std::string_view text) {
 
 int main(int argc, char** argv) {
     brisel::io::setUpStandardStreams();
+    // Ctrl-C, a SIGTERM or a closed terminal leaves no temporary file and no output half written.
+    brisel::io::endOnInterruption();
     Options options;
     try {
         options = brisel::cli::parseArguments(brisel::io::commandLineArguments(argc, argv));
