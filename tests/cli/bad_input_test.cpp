@@ -136,9 +136,9 @@ TEST(BriselTableBadInput, ReportsAListingWithNoTextBeforeItsFirstNul) {
         std::string listingName;  // in the message
     };
     const Case cases[] = {
-        {"a file that starts with a NUL byte", {"-o", "out.brs", "nul.txt"}, {}, "nul.txt"},
+        {"a file that starts with a NUL byte", {"-o", "out.brs", "zeros.txt"}, {}, "zeros.txt"},
         {"a sparse file of 4 GiB", {"-o", "out.brs", "sparse.txt"}, {}, "sparse.txt"},
-        {"standard input", {"-o", "out.brs"}, {.input = "nul.txt"}, "standard input"},
+        {"standard input", {"-o", "out.brs"}, {.input = "zeros.txt"}, "standard input"},
 #ifndef _WIN32
         {"/dev/zero", {"-o", "out.brs", "/dev/zero"}, {}, "/dev/zero"},
         {"/dev/zero on standard input",
@@ -150,7 +150,7 @@ TEST(BriselTableBadInput, ReportsAListingWithNoTextBeforeItsFirstNul) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        writeBytes(folder / "nul.txt", std::string(1, '\0') + exampleListing);
+        writeBytes(folder / "zeros.txt", std::string(1, '\0') + exampleListing);
         writeBytes(folder / "sparse.txt", "");
         fs::resize_file(folder / "sparse.txt", std::uintmax_t{4} << 30);
         writeBytes(folder / "out.brs", "old table\r\n");
@@ -164,7 +164,7 @@ TEST(BriselTableBadInput, ReportsAListingWithNoTextBeforeItsFirstNul) {
                                ": it holds no text before its first NUL byte\n");
         EXPECT_EQ(readBytes(folder / "out.brs"), "old table\r\n");
         EXPECT_EQ(entryNames(folder.path()),
-                  (std::vector<std::string>{"nul.txt", "out.brs", "sparse.txt"}));
+                  (std::vector<std::string>{"out.brs", "sparse.txt", "zeros.txt"}));
     }
 }
 

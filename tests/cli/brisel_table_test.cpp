@@ -89,7 +89,8 @@ TEST(BriselTable, LoadsLineEndsAndNulBytesAsTheWindowDoes) {
         {"NUL byte ahead of the second page",
          listing.substr(0, secondPage) + '\0' + listing.substr(secondPage),
          firstLines(exampleTable, 14)},
-        {"NUL byte first", '\0' + listing, ""},
+        // A NUL byte first is reported (BriselTableBadInput); after a line break it ends the text.
+        {"NUL byte after an empty first line", "\r\n" + ('\0' + listing), ""},
         {"empty listing", "", ""},
         {"bytes above 127 in a label and the estimate line",
          " See model M(o) \x80\xa0\xc3\xa9\xff for details.\r\n"
