@@ -135,8 +135,8 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
-/// The id of the file that `path` names, at the end of its symbolic links; none when no file is
-/// there or the system cannot tell.
+/// The id of the regular file that `path` names, at the end of its symbolic links; none when no
+/// such file is there (a folder, a device, a pipe) or the system cannot tell.
 std::optional<FileId> idOf(const std::filesystem::path& path);
 
 /// The path that a name in UTF-8 stands for, on every system: on Windows a path made from a plain

@@ -977,7 +977,7 @@ void useNamedTemporaryFiles(bool named) { namedTemporariesOnly = named; }
 
 std::optional<FileId> idOf(const fs::path& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return FileId{static_cast<std::uint64_t>(status.st_dev),
                   static_cast<std::uint64_t>(status.st_ino)};
 }

@@ -1002,7 +1002,7 @@ std::optional<FileId> idOf(const fs::path& path) {
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     FileIdentity identity;
     if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !identify(file.get(), identity)) {
+        !identify(file.get(), identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
     return FileId{identity.volume, (std::uint64_t{identity.indexHigh} << 32) | identity.indexLow};

@@ -265,6 +265,10 @@ TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
         {"--out-dir onto a listing named .brs",
          {"--out-dir", ".", "table.brs"},
          (fs::path(".") / "table.brs").string() + ": it is the listing table.brs"},
+#ifndef _WIN32
+        // A device is no file to lose: it is read and written as before.
+        {"-o /dev/null with /dev/null as the listing", {"-o", "/dev/null", "/dev/null"}, ""},
+#endif
         {"--combine onto the last listing",
          {"--combine", "--format", "csv", "-o", "table.brs", "run1.txt", "table.brs"},
          "table.brs: it is the listing table.brs"},
@@ -282,8 +286,8 @@ TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
         const auto before = folder.snapshot();
 
         const Outcome run = folder.run(c.args);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "brisel-table: cannot write " + c.err + "\n");
+        EXPECT_EQ(run.exitCode, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(run.err, c.err.empty() ? "" : "brisel-table: cannot write " + c.err + "\n");
         EXPECT_EQ(folder.snapshot(), before) << "a listing was changed";
     }
 }
