@@ -344,19 +344,19 @@ public:
         }
 #endif
         for (int attempt = 0; attempt < 100; ++attempt) {
+            // Known to the signal handler only once it is ours: a signal in between leaves it
+            // to the next save in the folder.
             const std::string name = randomTemporaryName();
-            const int slot = rememberName(m_folder, name);
             const int fd = ::openat(m_folder, name.c_str(),
                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 m_file = Descriptor(fd);
-                m_name = name;
-                m_slot = slot;
                 ::flock(fd, LOCK_EX | LOCK_NB);
+                m_name = name;
+                m_slot = rememberName(m_folder, name);
                 return true;
             }
             error = errno;
-            forgetName(slot);
             if (error != EEXIST) return false;
         }
         return false;
@@ -377,14 +377,12 @@ public:
             }
             for (int attempt = 0; m_name.empty(); ++attempt) {
                 const std::string temporary = randomTemporaryName();
-                const int slot = rememberName(m_folder, temporary);
                 if (::linkat(AT_FDCWD, self, m_folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                     m_name = temporary;
-                    m_slot = slot;
+                    m_slot = rememberName(m_folder, temporary);
                     break;
                 }
                 const int error = errno;
-                forgetName(slot);
                 if (error != EEXIST || attempt == 100) return error;
             }
         }
