@@ -795,8 +795,11 @@ void OutputFile::State::keepOldContent() {
     // As readable as the file itself.
     ::fchmod(copy.get(), old.st_mode & 0666);
     if (const int failed = syncFile(copy.get())) fail(Kind::cannotWrite, failed);
+    // An older copy goes first, so that an unnamed copy is linked in under its name at once,
+    // with no temporary name in between; the file itself is still whole meanwhile.
     const std::string name = finalName + "~";
-    if (const int failed = copy.giveName(name, true)) fail(Kind::cannotCreate, failed);
+    ::unlinkat(folder.fd.get(), name.c_str(), 0);
+    if (const int failed = copy.giveName(name, false)) fail(Kind::cannotCreate, failed);
     keptName = name;
     if (const int failed = copy.close()) fail(Kind::cannotWrite, failed);
     if (const int failed = syncFolder(folder)) fail(Kind::cannotWrite, failed);
