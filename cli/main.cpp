@@ -130,9 +130,17 @@ private:
         }
     }
 
-    // Where the output of `listing` goes; none for standard output.
+    // Where the output of `listing` goes; none for standard output. The output folder is made
+    // when the first listing that could be opened needs it, so that a run that read none leaves
+    // no empty folder behind.
     std::optional<fs::path> outputPathFor(const std::string& listing) {
-        if (m_options.outputDir) return outputFileFor(listing);
+        if (m_options.outputDir) {
+            if (!m_folderMade) {
+                brisel::cli::createOutputFolder(*m_options.outputDir);
+                m_folderMade = true;
+            }
+            return outputFileFor(listing);
+        }
         if (m_options.toStandardOutput()) return std::nullopt;
         return m_options.outputFile;
     }
@@ -152,6 +160,7 @@ private:
 
     const Options& m_options;
     std::vector<std::pair<brisel::io::FileId, std::string>> m_listingIds;
+    bool m_folderMade = false;
     std::map<fs::path, std::string> m_writtenFor;
     brisel::cli::NumbersOutput m_numbers{m_options};
 };
@@ -172,6 +181,7 @@ int main(int argc, char** argv) {
     brisel::io::setUpStandardStreams();
     // Ctrl-C, a SIGTERM or a closed terminal leaves no temporary file and no output half written.
     brisel::io::endOnInterruption();
+    brisel::io::announceRunning();
     Options options;
     try {
         options = brisel::cli::parseArguments(brisel::io::commandLineArguments(argc, argv));
@@ -182,15 +192,6 @@ int main(int argc, char** argv) {
     }
     if (options.showHelp) return printText(brisel::cli::helpText());
     if (options.showVersion) return printText(std::string(programName) + " " BRISEL_VERSION "\n");
-
-    if (options.outputDir) {
-        try {
-            brisel::cli::createOutputFolder(*options.outputDir);
-        } catch (const brisel::cli::FileError& error) {
-            printError(error.what());
-            return 1;
-        }
-    }
 
     Converter converter(options);
     bool allWell = true;
