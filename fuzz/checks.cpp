@@ -79,8 +79,8 @@ void expectEqualFacts(const char* what, const Facts& expected, const Facts& actu
 // Facts as the scans give them, copied out of the views they hand over.
 RowFactsSink collect(Facts& facts) {
     return [&facts](const RowFacts& row) {
-        facts.push_back(
-            {std::string(row.row), std::string(row.model), std::string(row.animalsCaptured)});
+        facts.push_back({std::string(row.row), std::string(row.model),
+                         std::string(row.animalsCaptured), std::string(row.appropriateModel)});
     };
 }
 

@@ -2,6 +2,7 @@
 // brisel-table end to end: the real executable, run through the shell on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,11 @@ TEST(BriselTable, LoadsLineEndsAndNulBytesAsTheWindowDoes) {
         const Outcome run = folder.run({"listing.txt"});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, c.table);
-        EXPECT_EQ(run.err, "");
+        // A listing that gives no estimate row is reported, and its table still written.
+        const bool noRows = c.table.empty() || c.table == header + "\r\n";
+        EXPECT_EQ(run.err, noRows ? "brisel-table: listing.txt holds no estimate rows and no "
+                                    "model-selection section\n"
+                                  : "");
     }
 }
 
@@ -257,7 +262,8 @@ TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string err;
+        std::string refusal;   // after "cannot write "; empty when the run works
+        std::string err = {};  // what the run prints when it works
     };
     const Case cases[] = {
         {"-o the listing itself",
@@ -280,7 +286,10 @@ TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
          (fs::path(".") / "table.brs").string() + ": it is the listing table.brs"},
 #ifndef _WIN32
         // A device is no file to lose: it is read and written as before.
-        {"-o /dev/null with /dev/null as the listing", {"-o", "/dev/null", "/dev/null"}, ""},
+        {"-o /dev/null with /dev/null as the listing",
+         {"-o", "/dev/null", "/dev/null"},
+         "",
+         "brisel-table: /dev/null holds no estimate rows and no model-selection section\n"},
 #endif
         {"--combine onto the last listing",
          {"--combine", "--format", "csv", "-o", "table.brs", "run1.txt", "table.brs"},
@@ -299,8 +308,9 @@ TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
         const auto before = folder.snapshot();
 
         const Outcome run = folder.run(c.args);
-        EXPECT_EQ(run.exitCode, c.err.empty() ? 0 : 1);
-        EXPECT_EQ(run.err, c.err.empty() ? "" : "brisel-table: cannot write " + c.err + "\n");
+        EXPECT_EQ(run.exitCode, c.refusal.empty() ? 0 : 1);
+        EXPECT_EQ(run.err,
+                  c.refusal.empty() ? c.err : "brisel-table: cannot write " + c.refusal + "\n");
         EXPECT_EQ(folder.snapshot(), before) << "a listing was changed";
     }
 }
@@ -333,7 +343,8 @@ TEST(BriselTable, PrintsTheLogOnStandardErrorWhenAsked) {
         {"--log after the listing", {"chipmunks.txt", "--log"}, exampleLog},
         {"each line after its listing's name when there are several",
          {"--log", "--out-dir", "tables", "chipmunks.txt", "empty.txt"},
-         namedLog},
+         namedLog +
+             "brisel-table: empty.txt holds no estimate rows and no model-selection section\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +378,26 @@ TEST(BriselTable, AnswersHelpAndVersion) {
         EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart);
         EXPECT_EQ(run.err, "");
     }
+}
+
+// The help (and so the manual page) names the CSV file's columns as the CSV file has them.
+TEST(BriselTable, HelpListsTheColumnsAsTheyAre) {
+    ScratchFolder folder;
+    const Outcome help = folder.run({"--help"});
+    const Outcome csv = folder.run({"--format", "csv", exampleListing.string()});
+    const std::string header = csv.out.substr(0, csv.out.find("\r\n"));
+    std::string columns;
+    for (std::size_t start = 0; start <= header.size();) {
+        const std::size_t comma = std::min(header.find(',', start), header.size());
+        if (!columns.empty()) columns += comma == header.size() ? " and " : ", ";
+        columns += header.substr(start, comma - start);
+        start = comma + 1;
+    }
+    ASSERT_EQ(columns.substr(0, 14), "Listing, Model");
+    // The help wraps its lines: compare it with its line breaks as blanks.
+    std::string flowing = help.out;
+    std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+    EXPECT_NE(flowing.find("the columns " + columns + ";"), std::string::npos) << columns;
 }
 
 TEST(BriselTable, RejectsWrongCommandLines) {
