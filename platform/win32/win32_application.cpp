@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The application: the window classes, the hidden window, the message loop and the error box.
 #include <windows.h>
 // The system headers below need the types that windows.h declares.
 #include <commctrl.h>
@@ -12,8 +13,10 @@
 #include "io/command_line.h"
 #include "platform/tapplication.h"
 #include "platform/tform.h"
+#include "win32_application.h"
+#include "win32_control.h"
 #include "win32_form.h"
-#include "win32_support.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 

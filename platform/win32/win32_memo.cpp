@@ -22,14 +22,15 @@
 #include "platform/tform.h"
 #include "platform/tmemo.h"
 #include "table/windows1252.h"
+#include "win32_application.h"
+#include "win32_control.h"
 #include "win32_form.h"
-#include "win32_support.h"
+#include "win32_looks.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 
 namespace {
-
-constexpr wchar_t memoProperty[] = L"Brisel.Memo";
 
 // The area's own copies carry the bytes in this format too, with their length in front:
 // Windows rounds a clipboard block up, so its size does not tell where the bytes end.
@@ -95,20 +96,22 @@ void putOnClipboard(UINT format, std::size_t size, Fill fill) {
     if (!SetClipboardData(format, block)) GlobalFree(block);
 }
 
-// The first local file among the dropped data, UTF-8; empty when there is none.
-std::string firstFile(IDataObject* data) {
+// The dropped files as a block of the shell's drop format, which its receiver frees with
+// DragFinish; null when the data holds none.
+HGLOBAL droppedFiles(IDataObject* data) {
     FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM medium{};
-    if (!data || FAILED(data->GetData(&format, &medium))) return {};
-    std::string path;
-    auto drop = static_cast<HDROP>(medium.hGlobal);
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
-        std::wstring name(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-        name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
-        path = toUtf8(name);
+    if (!data || FAILED(data->GetData(&format, &medium))) return nullptr;
+    const SIZE_T size = GlobalSize(medium.hGlobal);
+    const void* source = GlobalLock(medium.hGlobal);
+    HGLOBAL copy = source && size ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
+    if (copy) {
+        std::memcpy(GlobalLock(copy), source, size);
+        GlobalUnlock(copy);
     }
+    if (source) GlobalUnlock(medium.hGlobal);
     ReleaseStgMedium(&medium);
-    return path;
+    return copy;
 }
 
 bool holdsFiles(IDataObject* data) {
@@ -136,8 +139,6 @@ enum MenuCommand : UINT {
 /// The area's editor window with Brisel's keys, menu and drops around Scintilla's.
 struct TMemo::Impl {
     explicit Impl(TMemo& owner) : memo(owner) {}
-
-    static Impl* of(HWND window) { return static_cast<Impl*>(GetPropW(window, memoProperty)); }
 
     /// Runs a drop or another edit of the user's that the capacity refuses whole.
     void asOneEdit(const std::function<void()>& edit) { memo.editWhole(edit); }
@@ -179,7 +180,6 @@ struct TMemo::Impl {
 
     static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR /*id*/, DWORD_PTR data) {
-        relayToHints(window, message, wParam, lParam);
         try {
             return reinterpret_cast<Impl*>(data)->handle(window, message, wParam, lParam);
         } catch (const std::exception&) {
@@ -193,6 +193,18 @@ struct TMemo::Impl {
         LRESULT result = 0;
         const auto editor = [&] { result = DefSubclassProc(window, message, wParam, lParam); };
         switch (message) {
+            case reflected(WM_NOTIFY):
+                notify(*reinterpret_cast<const SCNotification*>(lParam));
+                return 0;
+            case takeDesignFont: {
+                // The editor sizes its font for the monitor itself; a smaller layout asks for
+                // less.
+                const auto& design = *reinterpret_cast<const DesignFont*>(lParam);
+                font = design.font;
+                font.pointSize = font.pointSize * design.layoutDpi / design.dpi;
+                applyStyle();
+                return 1;
+            }
             case WM_GETDLGCODE: {
                 // Tab leaves the area, as in every other control; Ctrl+Tab stays in it.
                 editor();
@@ -244,9 +256,9 @@ struct TMemo::Impl {
                 return 0;
             case WM_NCDESTROY:
                 RemoveWindowSubclass(window, subclass, 0);
-                RemovePropW(window, memoProperty);
                 break;
             default:
+                if (isReflected(message)) return 0;
                 break;
         }
         editor();
@@ -387,7 +399,6 @@ struct TMemo::Impl {
     TFont font{"Courier New", 9};
     TColor textColor = clWindowText;
     TColor background = clWindow;
-    bool takesFiles = false;
     bool drawingHeld = false;
 };
 
@@ -484,15 +495,16 @@ private:
     IDataObject* m_source;
 };
 
-// The drop target of a text area: files go to the form's drop handler, text to Scintilla's own
-// target, whose insertion is one edit of the user's, refused whole past the capacity.
+// The drop target of a text area: files go to the form, as the shell's WM_DROPFILES, when it
+// accepts files; text goes to Scintilla's own target, whose insertion is one edit of the user's,
+// refused whole past the capacity.
 class AreaDropTarget final : public ComObject<IDropTarget> {
 public:
     AreaDropTarget(TMemo::Impl& area, IDropTarget* editor) : m_area(area), m_editor(editor) {}
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
                                         DWORD* effect) override {
-        m_files = form() && form()->onFileDrop && holdsFiles(data);
+        m_files = formTakesFiles() && holdsFiles(data);
         if (m_files) return fileEffect(effect);
         return m_editor->DragEnter(data, keys, point, effect);
     }
@@ -513,17 +525,22 @@ public:
             return result;
         }
         fileEffect(effect);
-        const std::string path = firstFile(data);
-        TForm::Impl* target = form();
-        if (!path.empty() && target && target->onFileDrop)
-            runShowingErrors([&] { target->onFileDrop(path); });
+        if (HGLOBAL files = droppedFiles(data); files && formTakesFiles())
+            SendMessageW(GetParent(m_area.window), WM_DROPFILES, reinterpret_cast<WPARAM>(files),
+                         0);
+        else if (files)
+            GlobalFree(files);
         return S_OK;
     }
 
 private:
     ~AreaDropTarget() override = default;
 
-    TForm::Impl* form() const { return TForm::Impl::of(m_area.window); }
+    // Whether the area's form takes files dropped on it (DragAcceptFiles).
+    bool formTakesFiles() const {
+        HWND form = GetParent(m_area.window);
+        return form && (GetWindowLongPtrW(form, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    }
 
     static HRESULT fileEffect(DWORD* effect) {
         *effect = (*effect & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
@@ -536,48 +553,27 @@ private:
     bool m_files = false;
 };
 
-}  // namespace
-
-namespace win32Platform {
-
-bool handleMemoNotification(const NMHDR& header) {
-    TMemo::Impl* area = TMemo::Impl::of(header.hwndFrom);
-    if (!area) return false;
-    area->notify(reinterpret_cast<const SCNotification&>(header));
-    return true;
-}
-
-void setEditorFont(HWND editor, const TFont& font) {
-    if (TMemo::Impl* area = TMemo::Impl::of(editor)) {
-        area->font = font;
-        area->applyStyle();
-    }
-}
-
-void takeFileDropsOn(HWND editor) {
-    TMemo::Impl* area = TMemo::Impl::of(editor);
-    if (!area || area->takesFiles) return;
-    // Scintilla registers its own target when its window is made; the system keeps it with
-    // the window under this name.
-    auto* own = static_cast<IDropTarget*>(GetPropW(editor, L"OleDropTargetInterface"));
+// Puts the area's drop target in front of the one Scintilla registers when its window is made,
+// which the system keeps with the window under this name.
+void takeDropsOn(TMemo::Impl& area) {
+    auto* own = static_cast<IDropTarget*>(GetPropW(area.window, L"OleDropTargetInterface"));
     if (!own) return;
-    auto* target = new AreaDropTarget(*area, own);
-    RevokeDragDrop(editor);
-    if (SUCCEEDED(RegisterDragDrop(editor, target))) area->takesFiles = true;
+    auto* target = new AreaDropTarget(area, own);
+    RevokeDragDrop(area.window);
+    RegisterDragDrop(area.window, target);
     target->Release();
 }
 
-}  // namespace win32Platform
+}  // namespace
 
 TMemo::TMemo(TForm* owner, std::string_view name)
     : TControl(owner, name), m_impl(std::make_unique<Impl>(*this)) {
     // Both scroll bars from the start: Scintilla then keeps them in view, disabled while the
     // text fits.
     HWND window = owner->impl().makeControl(L"Scintilla", WS_TABSTOP | WS_VSCROLL | WS_HSCROLL,
-                                            WS_EX_CLIENTEDGE, ControlLook::Kind::editor);
+                                            WS_EX_CLIENTEDGE);
     setHandle(window);
     m_impl->window = window;
-    SetPropW(window, memoProperty, m_impl.get());
     attach(reinterpret_cast<DirectFunction>(SendMessageW(window, SCI_GETDIRECTFUNCTION, 0, 0)),
            static_cast<std::intptr_t>(SendMessageW(window, SCI_GETDIRECTPOINTER, 0, 0)));
     // Scintilla's own clipboard commands and menu convert text with the system's best fit;
@@ -590,6 +586,7 @@ TMemo::TMemo(TForm* owner, std::string_view name)
         send(SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
     m_impl->applyStyle();
     SetWindowSubclass(window, Impl::subclass, 0, reinterpret_cast<DWORD_PTR>(m_impl.get()));
+    takeDropsOn(*m_impl);
 }
 
 TMemo::~TMemo() {

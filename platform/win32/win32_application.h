@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application's hidden window and the step of its message loop.
+#pragma once
+
+#include <windows.h>
+
+namespace win32Platform {
+
+/// The application's hidden window: the clipboard's owner and the timers' target.
+HWND applicationWindow();
+
+/// Handles a message taken from the queue as the application's loop does: Tab and the arrow
+/// keys move between a form's controls, everything else goes to its window.
+void dispatchMessage(MSG& message);
+
+/// Whether `window` is a results window, which takes Tab between its controls as a form does;
+/// the results window defines it.
+bool isResultsWindow(HWND window);
+
+}  // namespace win32Platform
