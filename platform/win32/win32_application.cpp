@@ -75,11 +75,13 @@ namespace win32Platform {
 HWND applicationWindow() { return hiddenWindow; }
 
 void dispatchMessage(MSG& message) {
-    // A form takes Tab, Shift+Tab and the arrow keys between its controls as a dialog does.
+    // A window of the program's own classes that holds controls takes Tab, Shift+Tab and the
+    // arrow keys between them as a dialog does; the system's dialogs run loops of their own.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && (TForm::Impl::of(root) || isResultsWindow(root)) &&
-        IsDialogMessageW(root, &message))
-        return;
+    const bool holdsControls =
+        root && (GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) &&
+        reinterpret_cast<HINSTANCE>(GetClassLongPtrW(root, GCLP_HMODULE)) == programInstance();
+    if (holdsControls && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -10,11 +10,8 @@ namespace win32Platform {
 HWND applicationWindow();
 
 /// Handles a message taken from the queue as the application's loop does: Tab and the arrow
-/// keys move between a form's controls, everything else goes to its window.
+/// keys move between the controls of a window of the program's that holds controls (a form, the
+/// results window), everything else goes to its window.
 void dispatchMessage(MSG& message);
-
-/// Whether `window` is a results window, which takes Tab between its controls as a form does;
-/// the results window defines it.
-bool isResultsWindow(HWND window);
 
 }  // namespace win32Platform
