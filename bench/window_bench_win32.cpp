@@ -14,7 +14,9 @@
 #include "Scintilla.h"
 #include "briselmain.h"
 #include "listings.h"
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_application.h"
+#include "platform/win32/win32_control.h"
+#include "platform/win32/win32_text.h"
 #include "win32_dialogs.h"
 #include "window_driver.h"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The application: the window classes, the hidden window, the message loop and the error box.
 #include <windows.h>
 // The system headers below need the types that windows.h declares.
 #include <commctrl.h>
@@ -12,8 +13,10 @@
 #include "io/command_line.h"
 #include "platform/tapplication.h"
 #include "platform/tform.h"
+#include "win32_application.h"
+#include "win32_control.h"
 #include "win32_form.h"
-#include "win32_support.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 
@@ -72,11 +75,13 @@ namespace win32Platform {
 HWND applicationWindow() { return hiddenWindow; }
 
 void dispatchMessage(MSG& message) {
-    // A form takes Tab, Shift+Tab and the arrow keys between its controls as a dialog does.
+    // A window of the program's own classes that holds controls takes Tab, Shift+Tab and the
+    // arrow keys between them as a dialog does; the system's dialogs run loops of their own.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && (TForm::Impl::of(root) || isResultsWindow(root)) &&
-        IsDialogMessageW(root, &message))
-        return;
+    const bool holdsControls =
+        root && (GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) &&
+        reinterpret_cast<HINSTANCE>(GetClassLongPtrW(root, GCLP_HMODULE)) == programInstance();
+    if (holdsControls && IsDialogMessageW(root, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform_error.h"
-#include "win32_support.h"
+#include "win32_application.h"
 
 namespace win32Platform {
 

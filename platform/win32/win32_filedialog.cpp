@@ -9,7 +9,8 @@
 
 #include "platform/tfiledialog.h"
 #include "platform/tform.h"
-#include "win32_support.h"
+#include "win32_control.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The form: its window, the layout of its controls at its monitor's density, their hints, the
+// focus it gives back, the file drop; each control's notifications go back to the control.
 #include "win32_form.h"
 
 #include <commctrl.h>
@@ -11,7 +13,9 @@
 #include "platform/platform_error.h"
 #include "platform/tapplication.h"
 #include "platform/window_placement.h"
-#include "win32_support.h"
+#include "win32_control.h"
+#include "win32_looks.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 
@@ -49,21 +53,28 @@ std::string firstFile(HDROP drop) {
     return toUtf8(path);
 }
 
-}  // namespace
-
-namespace win32Platform {
-
-void relayToHints(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!isMouseMessage(message)) return;
-    TForm::Impl* form = TForm::Impl::of(control);
-    if (!form || !form->tooltip) return;
-    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    MapWindowPoints(control, form->window, &point, 1);
-    MSG relayed{form->window, message, wParam, MAKELPARAM(point.x, point.y), 0, {}};
-    SendMessageW(form->tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+// Shows the mouse's moves over a control that has a hint to the form's tooltip: the tools are
+// places on the form, and the control's own messages would not reach it.
+LRESULT CALLBACK relayToHints(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                              UINT_PTR /*id*/, DWORD_PTR data) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(control, relayToHints, 0);
+    if (isMouseMessage(message)) {
+        auto& form = *reinterpret_cast<TForm::Impl*>(data);
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        MapWindowPoints(control, form.window, &point, 1);
+        MSG relayed{form.window, message, wParam, MAKELPARAM(point.x, point.y), 0, {}};
+        SendMessageW(form.tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
 }
 
-}  // namespace win32Platform
+bool isColorMessage(UINT message) {
+    return message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ||
+           message == WM_CTLCOLORBTN || message == WM_CTLCOLORSCROLLBAR ||
+           message == WM_CTLCOLORSTATIC;
+}
+
+}  // namespace
 
 TForm::Impl::~Impl() {
     for (auto& [control, look] : looks) {
@@ -81,14 +92,13 @@ TForm::Impl* TForm::Impl::of(HWND window) {
     return reinterpret_cast<Impl*>(GetWindowLongPtrW(root, GWLP_USERDATA));
 }
 
-HWND TForm::Impl::makeControl(const wchar_t* className, DWORD style, DWORD exStyle,
-                              ControlLook::Kind kind) {
+HWND TForm::Impl::makeControl(const wchar_t* className, DWORD style, DWORD exStyle) {
     const auto id = static_cast<INT_PTR>(nextControlId++);
     HWND control =
         CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window,
                         reinterpret_cast<HMENU>(id), programInstance(), nullptr);
     if (!control) throw PlatformError("Cannot create a control of the window");
-    looks[control].kind = kind;
+    looks[control];
     return control;
 }
 
@@ -108,8 +118,7 @@ void TForm::Impl::place(HWND control) {
     const ControlLook& look = looks.at(control);
     int width = scaled(look.width, layoutDpi);
     int height = scaled(look.height, layoutDpi);
-    if (look.kind == ControlLook::Kind::label) {
-        // A label is as large as its caption.
+    if (look.fitsCaption) {
         const int length = GetWindowTextLengthW(control);
         std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
         GetWindowTextW(control, caption.data(), length + 1);
@@ -136,18 +145,13 @@ void TForm::Impl::place(HWND control) {
 void TForm::Impl::applyFont(HWND control) {
     ControlLook& look = looks.at(control);
     if (!look.font) return;
-    if (look.kind == ControlLook::Kind::editor) {
-        // The editor sizes its font for the monitor itself; a smaller layout asks for less.
-        TFont shown = *look.font;
-        shown.pointSize = shown.pointSize * layoutDpi / dpi;
-        setEditorFont(control, shown);
-        return;
-    }
+    DesignFont design{*look.font, layoutDpi, dpi};
+    if (SendMessageW(control, takeDesignFont, 0, reinterpret_cast<LPARAM>(&design))) return;
     HFONT font = createFont(*look.font, layoutDpi);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (look.fontHandle) DeleteObject(look.fontHandle);
     look.fontHandle = font;
-    if (look.kind == ControlLook::Kind::label) place(control);
+    if (look.fitsCaption) place(control);
 }
 
 void TForm::Impl::applyHint(HWND control) {
@@ -163,6 +167,7 @@ void TForm::Impl::applyHint(HWND control) {
     TTTOOLINFOW tool = toolOf(window, control);
     SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     if (look.hint.empty()) return;
+    SetWindowSubclass(control, relayToHints, 0, reinterpret_cast<DWORD_PTR>(this));
     // The tool is a place on the form rather than the control's window: a disabled control
     // gets no mouse messages, its form does, and its hint shows all the same.
     std::wstring text = toWide(look.hint);
@@ -209,6 +214,12 @@ void TForm::Impl::fitOnScreen(HMONITOR monitor, POINT wanted) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+std::optional<LRESULT> TForm::Impl::reflect(HWND control, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+    if (!looks.contains(control)) return std::nullopt;
+    return SendMessageW(control, reflected(message), wParam, lParam);
+}
+
 LRESULT CALLBACK TForm::Impl::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* impl = static_cast<Impl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -227,30 +238,23 @@ LRESULT CALLBACK TForm::Impl::windowProc(HWND window, UINT message, WPARAM wPara
 }
 
 LRESULT TForm::Impl::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (isColorMessage(message)) {
+        // A control that takes no colour of its own answers 0: Windows's colours then.
+        const auto answer = reflect(reinterpret_cast<HWND>(lParam), message, wParam, lParam);
+        if (answer && *answer) return *answer;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     switch (message) {
         case WM_COMMAND:
-            if (lParam && HIWORD(wParam) == BN_CLICKED &&
-                handleButtonClick(reinterpret_cast<HWND>(lParam)))
-                return 0;
+            if (const auto answer =
+                    reflect(reinterpret_cast<HWND>(lParam), message, wParam, lParam))
+                return *answer;
             break;
-        case WM_NOTIFY: {
-            const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
-            if (header.code == NM_CUSTOMDRAW && looks.contains(header.hwndFrom) &&
-                looks.at(header.hwndFrom).kind == ControlLook::Kind::button)
-                return drawButton(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
-            if (handleMemoNotification(header)) return 0;
+        case WM_NOTIFY:
+            if (const auto answer = reflect(reinterpret_cast<const NMHDR*>(lParam)->hwndFrom,
+                                            message, wParam, lParam))
+                return *answer;
             break;
-        }
-        case WM_CTLCOLORSTATIC: {
-            auto context = reinterpret_cast<HDC>(wParam);
-            auto control = reinterpret_cast<HWND>(lParam);
-            auto found = looks.find(control);
-            if (found == looks.end() || found->second.kind != ControlLook::Kind::label) break;
-            const auto& color = found->second.captionColor;
-            SetTextColor(context, toColorRef(color ? *color : clWindowText));
-            SetBkMode(context, TRANSPARENT);
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
@@ -345,10 +349,8 @@ void TForm::setTabOrder(std::initializer_list<TControl*> controls) {
 
 void TForm::setOnFileDrop(std::function<void(const std::string& path)> handler) {
     m_impl->onFileDrop = std::move(handler);
+    // The text areas' drop targets hand files on to a form that accepts them.
     DragAcceptFiles(m_impl->window, TRUE);
-    for (const auto& [control, look] : m_impl->looks) {
-        if (look.kind == ControlLook::Kind::editor) takeFileDropsOn(control);
-    }
 }
 
 void TForm::show() {

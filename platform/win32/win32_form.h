@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The form's window: where its controls are made, laid out and reflected their notifications.
+// The form knows its controls only as windows with a design place, a font and a hint.
 #pragma once
 
 #include <windows.h>
@@ -12,13 +14,15 @@
 
 namespace win32Platform {
 
+/// The window class of forms.
+inline constexpr wchar_t formClassName[] = L"BriselForm";
+
 /// What a form keeps of each of its controls, in design terms, so that it can lay them out
 /// again for another monitor's density.
 struct ControlLook {
-    enum class Kind { button, label, editor };
-
-    Kind kind = Kind::button;
-    // Design pixels; a label's size follows its caption.
+    // A label is as large as its caption, whatever its design size.
+    bool fitsCaption = false;
+    // Design pixels.
     int left = 0;
     int top = 0;
     int width = 0;
@@ -26,7 +30,6 @@ struct ControlLook {
     std::optional<TFont> font;
     // The font made for the current density; deleted with the look.
     HFONT fontHandle = nullptr;
-    std::optional<TColor> captionColor;
     std::string hint;
 };
 
@@ -43,8 +46,7 @@ struct TForm::Impl {
 
     /// Makes a control's window on the form, with a control identifier of its own. Throws when
     /// the system refuses it.
-    HWND makeControl(const wchar_t* className, DWORD style, DWORD exStyle,
-                     win32Platform::ControlLook::Kind kind);
+    HWND makeControl(const wchar_t* className, DWORD style, DWORD exStyle);
     /// Forgets a control that goes.
     void removeControl(HWND control);
     win32Platform::ControlLook& look(HWND control) { return looks.at(control); }
@@ -60,6 +62,10 @@ struct TForm::Impl {
     /// Puts the whole window inside the work area of `monitor`, near `wanted` (the frame's
     /// corner), laid out smaller where the design does not fit at the monitor's density.
     void fitOnScreen(HMONITOR monitor, POINT wanted);
+
+    /// Sends a notification of one of the form's controls back to it as its reflected message;
+    /// nothing when `control` is none of the form's.
+    std::optional<LRESULT> reflect(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,20 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The label: a STATIC control as large as its caption, which colours its caption itself when
+// its form reflects the control's colour message to it.
 #include <windows.h>
+// The system headers below need the types that windows.h declares.
+#include <commctrl.h>
+
+#include <optional>
 
 #include "platform/tform.h"
 #include "platform/tlabel.h"
+#include "win32_control.h"
 #include "win32_form.h"
-#include "win32_support.h"
+#include "win32_looks.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 
-/// The label's window is a STATIC control; the form sizes it to its caption and colours it.
-struct TLabel::Impl {};
+/// The label's window and the colour of its caption.
+struct TLabel::Impl {
+    static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR /*id*/, DWORD_PTR data) {
+        const auto& label = *reinterpret_cast<const Impl*>(data);
+        switch (message) {
+            case reflected(WM_CTLCOLORSTATIC): {
+                auto context = reinterpret_cast<HDC>(wParam);
+                SetTextColor(context, toColorRef(label.captionColor.value_or(clWindowText)));
+                SetBkMode(context, TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+            case WM_NCDESTROY:
+                RemoveWindowSubclass(window, subclass, 0);
+                break;
+            default:
+                if (isReflected(message)) return 0;
+                break;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    std::optional<TColor> captionColor;
+};
 
 TLabel::TLabel(TForm* owner, std::string_view name)
     : TControl(owner, name), m_impl(std::make_unique<Impl>()) {
-    setHandle(
-        owner->impl().makeControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, ControlLook::Kind::label));
+    HWND window = owner->impl().makeControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0);
+    owner->impl().look(window).fitsCaption = true;
+    setHandle(window);
+    SetWindowSubclass(window, Impl::subclass, 0, reinterpret_cast<DWORD_PTR>(m_impl.get()));
 }
 
 TLabel::~TLabel() {
@@ -38,7 +70,6 @@ void TLabel::setCaption(std::string_view caption) {
 }
 
 void TLabel::setCaptionColor(TColor color) {
-    HWND window = windowOf(*this);
-    TForm::Impl::of(window)->look(window).captionColor = color;
-    InvalidateRect(window, nullptr, TRUE);
+    m_impl->captionColor = color;
+    InvalidateRect(windowOf(*this), nullptr, TRUE);
 }

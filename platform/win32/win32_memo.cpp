@@ -1,120 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text area of the Win32 backend: a Scintilla editor. What it shares with the other backend
 // (bytes, capacity, paste) is in platform/tmemo.cpp; here are Windows's keys, focus, context
-// menu, drag and drop and clipboard formats.
+// menu and the editor's notifications, which its form reflects to it. Its clipboard is in
+// win32_memo_clipboard.cpp, what is dropped on it in win32_memo_drop.cpp.
 #include <windows.h>
 // The system headers below need the types that windows.h declares.
 #include <commctrl.h>
-#include <ole2.h>
-#include <shellapi.h>
 #include <windowsx.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <cwchar>
 #include <functional>
 
 #include "Scintilla.h"
-#include "platform/platform_error.h"
 #include "platform/tapplication.h"
 #include "platform/tform.h"
 #include "platform/tmemo.h"
-#include "table/windows1252.h"
+#include "win32_control.h"
 #include "win32_form.h"
-#include "win32_support.h"
+#include "win32_looks.h"
+#include "win32_memo_clipboard.h"
+#include "win32_memo_drop.h"
+#include "win32_text.h"
 
 using namespace win32Platform;
 
 namespace {
-
-constexpr wchar_t memoProperty[] = L"Brisel.Memo";
-
-// The area's own copies carry the bytes in this format too, with their length in front:
-// Windows rounds a clipboard block up, so its size does not tell where the bytes end.
-UINT bytesFormat() {
-    static const UINT format = RegisterClipboardFormatW(L"Brisel bytes");
-    return format;
-}
-
-// Windows-1252 bytes as UTF-16 text for other programs.
-std::wstring decode(std::string_view bytes) {
-    std::wstring text(bytes.size(), L'\0');
-    for (std::size_t at = 0; at < bytes.size(); ++at)
-        text[at] = static_cast<wchar_t>(
-            brisel::table::unicodeOfWindows1252(static_cast<unsigned char>(bytes[at])));
-    return text;
-}
-
-// UTF-16 text of another program as Windows-1252 bytes, "?" for a character the code page
-// lacks (one "?" for a character outside the Basic Multilingual Plane).
-std::string encode(std::wstring_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const wchar_t unit = text[at];
-        const bool high = unit >= 0xD800 && unit < 0xDC00;
-        if (high && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000) ++at;
-        const bool surrogate = unit >= 0xD800 && unit < 0xE000;
-        bytes += surrogate ? '?' : brisel::table::windows1252OfUnicode(static_cast<char16_t>(unit));
-    }
-    return bytes;
-}
-
-// Another program may hold the clipboard open for a moment.
-bool openClipboard() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (OpenClipboard(applicationWindow())) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
-class ClipboardOpen {
-public:
-    ClipboardOpen() : m_open(openClipboard()) {}
-    ~ClipboardOpen() {
-        if (m_open) CloseClipboard();
-    }
-    ClipboardOpen(const ClipboardOpen&) = delete;
-    ClipboardOpen& operator=(const ClipboardOpen&) = delete;
-    explicit operator bool() const { return m_open; }
-
-private:
-    bool m_open;
-};
-
-// Puts a block of `size` bytes, filled by `fill`, on the open clipboard.
-template <class Fill>
-void putOnClipboard(UINT format, std::size_t size, Fill fill) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block) throw std::bad_alloc();
-    fill(static_cast<char*>(GlobalLock(block)));
-    GlobalUnlock(block);
-    if (!SetClipboardData(format, block)) GlobalFree(block);
-}
-
-// The first local file among the dropped data, UTF-8; empty when there is none.
-std::string firstFile(IDataObject* data) {
-    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium{};
-    if (!data || FAILED(data->GetData(&format, &medium))) return {};
-    std::string path;
-    auto drop = static_cast<HDROP>(medium.hGlobal);
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
-        std::wstring name(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-        name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
-        path = toUtf8(name);
-    }
-    ReleaseStgMedium(&medium);
-    return path;
-}
-
-bool holdsFiles(IDataObject* data) {
-    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    return data && data->QueryGetData(&format) == S_OK;
-}
 
 bool keyDown(int key) { return GetKeyState(key) < 0; }
 
@@ -136,11 +47,6 @@ enum MenuCommand : UINT {
 /// The area's editor window with Brisel's keys, menu and drops around Scintilla's.
 struct TMemo::Impl {
     explicit Impl(TMemo& owner) : memo(owner) {}
-
-    static Impl* of(HWND window) { return static_cast<Impl*>(GetPropW(window, memoProperty)); }
-
-    /// Runs a drop or another edit of the user's that the capacity refuses whole.
-    void asOneEdit(const std::function<void()>& edit) { memo.editWhole(edit); }
 
     void applyStyle() {
         const std::string face = toUtf8(faceOnSystem(font.face));
@@ -179,7 +85,6 @@ struct TMemo::Impl {
 
     static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR /*id*/, DWORD_PTR data) {
-        relayToHints(window, message, wParam, lParam);
         try {
             return reinterpret_cast<Impl*>(data)->handle(window, message, wParam, lParam);
         } catch (const std::exception&) {
@@ -193,6 +98,18 @@ struct TMemo::Impl {
         LRESULT result = 0;
         const auto editor = [&] { result = DefSubclassProc(window, message, wParam, lParam); };
         switch (message) {
+            case reflected(WM_NOTIFY):
+                notify(*reinterpret_cast<const SCNotification*>(lParam));
+                return 0;
+            case takeDesignFont: {
+                // The editor sizes its font for the monitor itself; a smaller layout asks for
+                // less.
+                const auto& design = *reinterpret_cast<const DesignFont*>(lParam);
+                font = design.font;
+                font.pointSize = font.pointSize * design.layoutDpi / design.dpi;
+                applyStyle();
+                return 1;
+            }
             case WM_GETDLGCODE: {
                 // Tab leaves the area, as in every other control; Ctrl+Tab stays in it.
                 editor();
@@ -244,9 +161,9 @@ struct TMemo::Impl {
                 return 0;
             case WM_NCDESTROY:
                 RemoveWindowSubclass(window, subclass, 0);
-                RemovePropW(window, memoProperty);
                 break;
             default:
+                if (isReflected(message)) return 0;
                 break;
         }
         editor();
@@ -336,8 +253,7 @@ struct TMemo::Impl {
         }
         const bool writable = !memo.readOnly();
         const bool selected = selectionEnd() > selectionStart();
-        const bool clipboardText =
-            IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(bytesFormat());
+        const bool clipboardText = clipboardHoldsText();
         HMENU menu = CreatePopupMenu();
         const auto add = [menu](UINT command, bool enabled, const wchar_t* text) {
             AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command, text);
@@ -387,197 +303,17 @@ struct TMemo::Impl {
     TFont font{"Courier New", 9};
     TColor textColor = clWindowText;
     TColor background = clWindow;
-    bool takesFiles = false;
     bool drawingHeld = false;
 };
-
-namespace {
-
-// A COM object of Brisel's: it counts its references and answers for `Interface` alone.
-template <class Interface>
-class ComObject : public Interface {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == __uuidof(Interface)) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    ComObject() = default;
-    virtual ~ComObject() = default;
-
-private:
-    std::atomic<ULONG> m_references{1};
-};
-
-// Text dropped from another program, as Brisel's paste takes it: the Unicode text comes out
-// turned into Windows-1252, "?" for what the code page lacks, and back, so that Scintilla's own
-// conversion finds no character to put a look-alike in place of. Everything else is the
-// source's.
-class Windows1252Text final : public ComObject<IDataObject> {
-public:
-    explicit Windows1252Text(IDataObject* source) : m_source(source) { m_source->AddRef(); }
-
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        if (format->cfFormat != CF_UNICODETEXT || !(format->tymed & TYMED_HGLOBAL))
-            return m_source->GetData(format, medium);
-        FORMATETC unicode{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        STGMEDIUM original{};
-        const HRESULT result = m_source->GetData(&unicode, &original);
-        if (FAILED(result)) return result;
-        const auto* text = static_cast<const wchar_t*>(GlobalLock(original.hGlobal));
-        const std::wstring kept =
-            text ? decode(encode(std::wstring_view(
-                       text, wcsnlen(text, GlobalSize(original.hGlobal) / sizeof(wchar_t)))))
-                 : std::wstring();
-        GlobalUnlock(original.hGlobal);
-        ReleaseStgMedium(&original);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (kept.size() + 1) * sizeof(wchar_t));
-        if (!block) return E_OUTOFMEMORY;
-        std::memcpy(GlobalLock(block), kept.c_str(), (kept.size() + 1) * sizeof(wchar_t));
-        GlobalUnlock(block);
-        *medium = STGMEDIUM{};
-        medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = block;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* format, STGMEDIUM* medium) override {
-        return m_source->GetDataHere(format, medium);
-    }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-        return m_source->QueryGetData(format);
-    }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) override {
-        return m_source->GetCanonicalFormatEtc(in, out);
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
-        return m_source->SetData(format, medium, release);
-    }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override {
-        return m_source->EnumFormatEtc(direction, formats);
-    }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink,
-                                      DWORD* connection) override {
-        return m_source->DAdvise(format, flags, sink, connection);
-    }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD connection) override {
-        return m_source->DUnadvise(connection);
-    }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** advises) override {
-        return m_source->EnumDAdvise(advises);
-    }
-
-private:
-    ~Windows1252Text() override { m_source->Release(); }
-
-    IDataObject* m_source;
-};
-
-// The drop target of a text area: files go to the form's drop handler, text to Scintilla's own
-// target, whose insertion is one edit of the user's, refused whole past the capacity.
-class AreaDropTarget final : public ComObject<IDropTarget> {
-public:
-    AreaDropTarget(TMemo::Impl& area, IDropTarget* editor) : m_area(area), m_editor(editor) {}
-
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point,
-                                        DWORD* effect) override {
-        m_files = form() && form()->onFileDrop && holdsFiles(data);
-        if (m_files) return fileEffect(effect);
-        return m_editor->DragEnter(data, keys, point, effect);
-    }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override {
-        if (m_files) return fileEffect(effect);
-        return m_editor->DragOver(keys, point, effect);
-    }
-    HRESULT STDMETHODCALLTYPE DragLeave() override {
-        return m_files ? S_OK : m_editor->DragLeave();
-    }
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point,
-                                   DWORD* effect) override {
-        if (!m_files) {
-            auto* text = new Windows1252Text(data);
-            HRESULT result = S_OK;
-            m_area.asOneEdit([&] { result = m_editor->Drop(text, keys, point, effect); });
-            text->Release();
-            return result;
-        }
-        fileEffect(effect);
-        const std::string path = firstFile(data);
-        TForm::Impl* target = form();
-        if (!path.empty() && target && target->onFileDrop)
-            runShowingErrors([&] { target->onFileDrop(path); });
-        return S_OK;
-    }
-
-private:
-    ~AreaDropTarget() override = default;
-
-    TForm::Impl* form() const { return TForm::Impl::of(m_area.window); }
-
-    static HRESULT fileEffect(DWORD* effect) {
-        *effect = (*effect & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-        return S_OK;
-    }
-
-    TMemo::Impl& m_area;
-    // Scintilla's own target; it lives as long as the editor's window.
-    IDropTarget* m_editor;
-    bool m_files = false;
-};
-
-}  // namespace
-
-namespace win32Platform {
-
-bool handleMemoNotification(const NMHDR& header) {
-    TMemo::Impl* area = TMemo::Impl::of(header.hwndFrom);
-    if (!area) return false;
-    area->notify(reinterpret_cast<const SCNotification&>(header));
-    return true;
-}
-
-void setEditorFont(HWND editor, const TFont& font) {
-    if (TMemo::Impl* area = TMemo::Impl::of(editor)) {
-        area->font = font;
-        area->applyStyle();
-    }
-}
-
-void takeFileDropsOn(HWND editor) {
-    TMemo::Impl* area = TMemo::Impl::of(editor);
-    if (!area || area->takesFiles) return;
-    // Scintilla registers its own target when its window is made; the system keeps it with
-    // the window under this name.
-    auto* own = static_cast<IDropTarget*>(GetPropW(editor, L"OleDropTargetInterface"));
-    if (!own) return;
-    auto* target = new AreaDropTarget(*area, own);
-    RevokeDragDrop(editor);
-    if (SUCCEEDED(RegisterDragDrop(editor, target))) area->takesFiles = true;
-    target->Release();
-}
-
-}  // namespace win32Platform
 
 TMemo::TMemo(TForm* owner, std::string_view name)
     : TControl(owner, name), m_impl(std::make_unique<Impl>(*this)) {
     // Both scroll bars from the start: Scintilla then keeps them in view, disabled while the
     // text fits.
     HWND window = owner->impl().makeControl(L"Scintilla", WS_TABSTOP | WS_VSCROLL | WS_HSCROLL,
-                                            WS_EX_CLIENTEDGE, ControlLook::Kind::editor);
+                                            WS_EX_CLIENTEDGE);
     setHandle(window);
     m_impl->window = window;
-    SetPropW(window, memoProperty, m_impl.get());
     attach(reinterpret_cast<DirectFunction>(SendMessageW(window, SCI_GETDIRECTFUNCTION, 0, 0)),
            static_cast<std::intptr_t>(SendMessageW(window, SCI_GETDIRECTPOINTER, 0, 0)));
     // Scintilla's own clipboard commands and menu convert text with the system's best fit;
@@ -590,6 +326,7 @@ TMemo::TMemo(TForm* owner, std::string_view name)
         send(SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
     m_impl->applyStyle();
     SetWindowSubclass(window, Impl::subclass, 0, reinterpret_cast<DWORD_PTR>(m_impl.get()));
+    takeDropsOn(window, [this](const std::function<void()>& edit) { editWhole(edit); });
 }
 
 TMemo::~TMemo() {
@@ -614,45 +351,4 @@ void TMemo::setWordWrap(bool wrap) {
     send(SCI_SETVSCROLLBAR, wrap ? 0 : 1);
     // Turned on again, the bars show at once and then stay.
     if (!wrap) ShowScrollBar(m_impl->window, SB_BOTH, TRUE);
-}
-
-void TMemo::setClipboardBytes(std::string_view bytes) {
-    ClipboardOpen clipboard;
-    if (!clipboard) throw PlatformError("Cannot open the clipboard");
-    EmptyClipboard();
-    const std::wstring text = decode(bytes);
-    putOnClipboard(CF_UNICODETEXT, (text.size() + 1) * sizeof(wchar_t), [&](char* block) {
-        std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    });
-    const std::uint64_t length = bytes.size();
-    putOnClipboard(bytesFormat(), sizeof length + bytes.size(), [&](char* block) {
-        std::memcpy(block, &length, sizeof length);
-        if (!bytes.empty()) std::memcpy(block + sizeof length, bytes.data(), bytes.size());
-    });
-}
-
-std::optional<std::string> TMemo::clipboardBytes() {
-    ClipboardOpen clipboard;
-    if (!clipboard) return std::nullopt;
-    if (HANDLE own = GetClipboardData(bytesFormat())) {
-        const std::size_t size = GlobalSize(own);
-        const auto* block = static_cast<const char*>(GlobalLock(own));
-        std::uint64_t length = 0;
-        std::optional<std::string> bytes;
-        if (block && size >= sizeof length) {
-            std::memcpy(&length, block, sizeof length);
-            if (length <= size - sizeof length) bytes.emplace(block + sizeof length, length);
-        }
-        GlobalUnlock(own);
-        if (bytes) return bytes;
-    }
-    if (HANDLE unicode = GetClipboardData(CF_UNICODETEXT)) {
-        const std::size_t size = GlobalSize(unicode) / sizeof(wchar_t);
-        const auto* text = static_cast<const wchar_t*>(GlobalLock(unicode));
-        std::optional<std::string> bytes;
-        if (text) bytes = encode(std::wstring_view(text, wcsnlen(text, size)));
-        GlobalUnlock(unicode);
-        return bytes;
-    }
-    return std::nullopt;
 }

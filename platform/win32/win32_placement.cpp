@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// A window with a layout of its own kept inside a monitor's work area.
+#include "win32_placement.h"
+
+#include "platform/tcontrol.h"
 #include "platform/window_placement.h"
-#include "win32_support.h"
 
 namespace win32Platform {
 

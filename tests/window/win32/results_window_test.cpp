@@ -18,8 +18,9 @@
 
 #include "briselmain.h"
 #include "platform/win32/win32_chart.h"
+#include "platform/win32/win32_control.h"
 #include "platform/win32/win32_results_window.h"
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_text.h"
 #include "results/writers.h"
 #include "win32_dialogs.h"
 #include "window_driver.h"
@@ -165,7 +166,8 @@ TEST_F(ResultsWindowTest, EverySaveReadsBack) {
     ASSERT_NE(metafile, nullptr);
     // Played back at the PNG's size, it shows what the PNG shows.
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2 * size.cx, -2 * size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = {
+        sizeof(BITMAPINFOHEADER), 2 * size.cx, -2 * size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -174,8 +176,8 @@ TEST_F(ResultsWindowTest, EverySaveReadsBack) {
     FillRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     EXPECT_TRUE(PlayEnhMetaFile(dc, metafile, &frame));
     GdiFlush();
-    const double played =
-        blueShare(static_cast<const std::uint32_t*>(bits), static_cast<std::size_t>(4 * size.cx * size.cy));
+    const double played = blueShare(static_cast<const std::uint32_t*>(bits),
+                                    static_cast<std::size_t>(4 * size.cx * size.cy));
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);

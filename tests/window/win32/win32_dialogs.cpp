@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_application.h"
 
 namespace win32Dialogs {
 

@@ -23,7 +23,9 @@
 
 #include "Scintilla.h"
 #include "briselmain.h"
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_application.h"
+#include "platform/win32/win32_control.h"
+#include "platform/win32/win32_text.h"
 #include "win32_dialogs.h"
 #include "window_driver.h"
 

@@ -12,7 +12,8 @@
 
 #include "platform/tapplication.h"
 #include "platform/tform.h"
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_control.h"
+#include "platform/win32/win32_text.h"
 #include "win32_dialogs.h"
 
 using win32Platform::toUtf8;

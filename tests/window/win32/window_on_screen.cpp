@@ -15,7 +15,9 @@
 #include <string>
 
 #include "briselmain.h"
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_control.h"
+#include "platform/win32/win32_looks.h"
+#include "platform/win32/win32_text.h"
 #include "win32_dialogs.h"
 #include "window_driver.h"
 

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "briselmain.h"
-#include "platform/win32/win32_support.h"
+#include "platform/win32/win32_control.h"
+#include "platform/win32/win32_text.h"
 #include "win32_dialogs.h"
 #include "window_driver.h"
 

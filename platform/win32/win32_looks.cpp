@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "win32_support.h"
-
-#include <commctrl.h>
+// The design's colours, lengths and fonts as Windows's: system colours, a monitor's density, and
+// the faces that stand for the design's on this system.
+#include "win32_looks.h"
 
 #include <array>
 #include <cmath>
@@ -9,30 +9,9 @@
 #include <map>
 #include <vector>
 
-#include "win32_form.h"
+#include "win32_text.h"
 
 namespace win32Platform {
-
-std::wstring toWide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = static_cast<int>(utf8.size());
-    std::wstring wide(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
-    return wide;
-}
-
-std::string toUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size,
-                                                                  nullptr, 0, nullptr, nullptr)),
-                     '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), static_cast<int>(utf8.size()),
-                        nullptr, nullptr);
-    return utf8;
-}
 
 COLORREF toColorRef(TColor color) {
     switch (color.system) {
@@ -141,48 +120,4 @@ HFONT createFont(const TFont& font, UINT dpi) {
     return CreateFontIndirectW(&wanted);
 }
 
-HINSTANCE programInstance() { return GetModuleHandleW(nullptr); }
-
 }  // namespace win32Platform
-
-using namespace win32Platform;
-
-void TControl::setBounds(int left, int top, int width, int height) {
-    TForm::Impl* form = TForm::Impl::of(windowOf(*this));
-    ControlLook& look = form->look(windowOf(*this));
-    look.left = left;
-    look.top = top;
-    look.width = width;
-    look.height = height;
-    form->place(windowOf(*this));
-}
-
-void TControl::setEnabled(bool enabled) {
-    HWND window = windowOf(*this);
-    const bool hadFocus = GetFocus() == window;
-    EnableWindow(window, enabled);
-    // A disabled control cannot keep the focus: it moves on as Tab would move it.
-    if (!enabled && hadFocus) {
-        HWND next = GetNextDlgTabItem(GetParent(window), window, FALSE);
-        SetFocus(next && next != window ? next : GetParent(window));
-    }
-}
-
-bool TControl::enabled() const { return IsWindowEnabled(windowOf(*this)) != FALSE; }
-
-void TControl::setHint(std::string_view hint) {
-    TForm::Impl* form = TForm::Impl::of(windowOf(*this));
-    form->look(windowOf(*this)).hint = hint;
-    form->applyHint(windowOf(*this));
-}
-
-void TControl::setFont(const TFont& font) {
-    TForm::Impl* form = TForm::Impl::of(windowOf(*this));
-    if (form->window == windowOf(*this)) return;  // No control takes the form's own font.
-    form->look(windowOf(*this)).font = font;
-    form->applyFont(windowOf(*this));
-}
-
-void TControl::setFocus() { SetFocus(windowOf(*this)); }
-
-bool TControl::focused() const { return GetFocus() == windowOf(*this); }

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application's hidden window and the step of its message loop.
+#pragma once
+
+#include <windows.h>
+
+namespace win32Platform {
+
+/// The application's hidden window: the clipboard's owner and the timers' target.
+HWND applicationWindow();
+
+/// Handles a message taken from the queue as the application's loop does: Tab and the arrow
+/// keys move between the controls of a window of the program's that holds controls (a form, the
+/// results window), everything else goes to its window.
+void dispatchMessage(MSG& message);
+
+}  // namespace win32Platform
