@@ -10,6 +10,7 @@
 
 #include "table/estimate.h"
 #include "table/line_list.h"
+#include "table/portable.h"
 
 namespace brisel::results {
 namespace {
@@ -172,8 +173,8 @@ Field readField(std::string_view cell) {
     // from_chars takes a minus sign but no plus sign.
     const std::string_view number = plus ? printed.substr(1) : printed;
     double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        portable::fromChars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
         return field;
     }

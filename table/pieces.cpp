@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cuts.h"
+#include "portable.h"
 #include "scan.h"
 
 namespace brisel::table {
@@ -66,7 +67,7 @@ private:
         // Room that is never written costs no memory: a piece's lines mostly fit the first room
         // asked for, and are not copied from one room to the next as they grow.
         m_capacity = std::max({size, 2 * m_capacity, firstRoom});
-        auto data = std::make_unique_for_overwrite<char[]>(m_capacity);
+        auto data = portable::uninitializedChars(m_capacity);
         if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
         m_data = std::move(data);
     }

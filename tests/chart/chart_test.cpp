@@ -13,6 +13,7 @@
 #include <set>
 
 #include "table/convert.h"
+#include "table/portable.h"
 
 namespace brisel::chart {
 namespace {
@@ -63,7 +64,7 @@ void expectSoundAxis(const Chart& chart) {
         // The label reads back as the tick's value.
         double read = 0;
         const std::string& label = axis.ticks[k].label;
-        std::from_chars(label.data(), label.data() + label.size(), read);
+        portable::fromChars(label.data(), label.data() + label.size(), read);
         EXPECT_NEAR(read, axis.ticks[k].value, std::abs(axis.ticks[k].value) * 1e-9) << label;
     }
     for (const Row& row : chart.rows) {
