@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=$PWD/build-portable
-started=$SECONDS
+export BRISEL_JOBS=${BRISEL_JOBS:-$(nproc)}
 
 bash scripts/setup portable
 
@@ -18,14 +18,14 @@ if [ ! -e "$googletest/done" ]; then
   rm -rf "$googletest"
   cmake -S /usr/src/googletest -B "$googletest/build" -G Ninja -DCMAKE_C_COMPILER=clang "${compilers[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$googletest" -DBUILD_GMOCK=ON >/dev/null
-  cmake --build "$googletest/build" -j"${BRISEL_JOBS:-2}" >/dev/null
+  cmake --build "$googletest/build" -j"$BRISEL_JOBS" >/dev/null
   cmake --install "$googletest/build" >/dev/null
   touch "$googletest/done"
 fi
 
 cmake -S . -B "$build_dir" -G Ninja "${compilers[@]}" -DCMAKE_PREFIX_PATH="$googletest" \
   -DBRISEL_WINDOW=OFF -DBRISEL_BENCHMARKS=OFF -DBRISEL_PACKAGING=OFF "$@"
-cmake --build "$build_dir" -j"${BRISEL_JOBS:-2}"
+cmake --build "$build_dir" -j"$BRISEL_JOBS"
 # Left out: cases whose expected message is the reason that GCC's std::filesystem gives, where
 # libc++'s words it otherwise (for --out-dir through a regular file it says "Not a directory",
 # not "File exists"; for a missing TMPDIR "Not a directory", not "No such file or directory").
@@ -34,6 +34,5 @@ excluded=(
   cli.BriselTable.LeavesEverythingAsItWasWhenATableCannotBeWritten
   cli.Numbers.AFailedWriteLeavesEverythingAsItWas
 )
-ctest --test-dir "$build_dir" --output-on-failure -j"${BRISEL_JOBS:-2}" --no-tests=error \
+ctest --test-dir "$build_dir" --output-on-failure -j"$BRISEL_JOBS" --no-tests=error \
   -E "^($(IFS='|'; echo "${excluded[*]}"))\$"
-echo "Portable stage: $((SECONDS - started)) s"
