@@ -23,6 +23,7 @@
 #include "results/results.h"
 #include "results/writers.h"
 #include "resultsview/chart.h"
+#include "resultsview/svg_surface.h"
 #include "table/line_list.h"
 #include "table/scan.h"
 #include "table/windows1252.h"
@@ -275,6 +276,22 @@ EMSCRIPTEN_KEEPALIVE int brisel_csv(const int* ids, int count) {
 EMSCRIPTEN_KEEPALIVE int brisel_workbook(const int* ids, int count) {
     return guarded("cannot write the workbook", [&] {
         made = brisel::results::workbookBytes(resultsOf(ids, count));
+        output = made;
+    });
+}
+
+/// Makes the SVG drawing of chart `index` (from 0) of a listing, as brisel-chart draws a chart.
+EMSCRIPTEN_KEEPALIVE int brisel_chart_svg(int id, int index) {
+    return guarded("cannot draw the chart", [&] {
+        const Listing& listing = listingOf(id);
+        const auto charts =
+            brisel::chart::chartsOf(brisel::results::readTable(listing.table.text(), listing.rows));
+        if (index < 0 || static_cast<std::size_t>(index) >= charts.size()) {
+            throw std::runtime_error("no such chart");
+        }
+        made.clear();
+        brisel::chart::writeChartSvg(std::span(charts).subspan(static_cast<std::size_t>(index), 1),
+                                     [](std::string_view bytes) { made += bytes; });
         output = made;
     });
 }
