@@ -74,7 +74,7 @@ test('one listing: the table, the CSV file, the workbook and the chart', async (
   // The appropriate model's row in bold among the numbers.
   const bold = await session.page.$$eval('#estimates tr.appropriate th', (cells) =>
     cells.map((c) => [c.textContent, getComputedStyle(c).fontWeight]));
-  assert.deepEqual(bold, [['M(th) Chao (1989).', '700']]);
+  assert.deepEqual(bold, [['M(th) of Chao, Lee and Jeng (1992).', '700']]);
 
   const table = await session.download('#B_SaveTable');
   assert.equal(table.name, 'chipmunks.brs');
