@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // brisel-chart, run as a user runs it: the chart of a listing in each format, without a display,
 // and what it says and leaves behind when the command line, the listing or the output is bad.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -8,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/qt/qt_chart.h"
 #include "results/results.h"
-#include "resultsview/forest_plot.h"
 #include "table/convert.h"
 #include "window_probe.h"
 
@@ -27,11 +29,19 @@ struct Run {
     QByteArray err;
 };
 
+// The address space the program may take: far more than a chart of thousands of rows needs, far
+// less than a listing of gigabytes would fill if it were held whole.
+constexpr rlim_t addressSpace = rlim_t{1536} << 20;
+
 // Runs the program with no display: neither an X server nor a Wayland one, and the Qt platform
-// `platform` named (none when empty).
+// `platform` named (none when empty); within `addressSpace`.
 Run chart(const QStringList& arguments, const QByteArray& input = {},
           const QString& platform = {}) {
     QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{addressSpace, addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+    });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -81,11 +91,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const QByteArray bytes = readFile(path(name));
         const auto charts = chartsOf(example);
-        const QSize size = brisel::resultsview::exportSize(charts);
+        const QSize size = qtPlatform::exportSize(charts);
         if (name.endsWith("png", Qt::CaseInsensitive)) {
             // The picture the results window saves, byte for byte.
-            QCOMPARE(bytes, brisel::resultsview::chartFileBytes(
-                                charts, brisel::resultsview::ChartFormat::png));
+            QCOMPARE(bytes, qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png));
             QCOMPARE(QImage::fromData(bytes, "PNG").size(), size * 2);
         } else if (name.endsWith("svg")) {
             QSvgRenderer drawing(bytes);
@@ -112,8 +121,7 @@ private Q_SLOTS:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("platform.png")),
-                 brisel::resultsview::chartFileBytes(chartsOf(example),
-                                                     brisel::resultsview::ChartFormat::png));
+                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
     }
 
     // Each panel its own M(t+1), as the results window draws them.
@@ -126,8 +134,7 @@ private Q_SLOTS:
         QVERIFY(svg.contains("Model selection 2: Appropriate model: M(h)"));
         QCOMPARE(chart({listing, "-o", path("two.png")}).exitCode, 0);
         QCOMPARE(readFile(path("two.png")),
-                 brisel::resultsview::chartFileBytes(chartsOf(listing),
-                                                     brisel::resultsview::ChartFormat::png));
+                 qtPlatform::chartFileBytes(chartsOf(listing), qtPlatform::ChartFormat::png));
     }
 
     // A thousand rows: SVG and PDF hold them all; a PNG is refused, naming the limit.
@@ -158,8 +165,7 @@ private Q_SLOTS:
         const Run run = chart({"-", "--output=" + path("stdin.png")}, readFile(example));
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("stdin.png")),
-                 brisel::resultsview::chartFileBytes(chartsOf(example),
-                                                     brisel::resultsview::ChartFormat::png));
+                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
     }
 
     void stacksOnePanelPerModelSelectionSection() {
@@ -245,6 +251,52 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(QString::fromUtf8(run.err), "brisel-chart: " + message + "\n");
         QCOMPARE(QDir(m_folder.path()).entryList(), before);
+    }
+
+    // A listing ends at its first NUL byte, and is read only that far: one with no text before
+    // it is refused, whatever its size, instead of being read to its end.
+    void aListingWithoutTextBeforeItsFirstNulIsRefused_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("named");
+        QTest::addRow("endless device") << "/dev/zero" << QByteArray() << "/dev/zero";
+        QTest::addRow("sparse file of 4 GiB") << "@/sparse.txt" << QByteArray() << "@/sparse.txt";
+        QTest::addRow("NUL, then a listing")
+            << "@/nul-first.txt" << QByteArray() << "@/nul-first.txt";
+        QTest::addRow("standard input") << "-" << QByteArray(1 << 20, '\0') << "standard input";
+    }
+
+    void aListingWithoutTextBeforeItsFirstNulIsRefused() {
+        QFETCH(QString, listing);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, named);
+        listing.replace('@', m_folder.path());
+        named.replace('@', m_folder.path());
+        QFile sparse(path("sparse.txt"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64{4} << 30));
+        sparse.close();
+        QVERIFY(writeFile(path("nul-first.txt"), QByteArray(1, '\0') + readFile(example)));
+        const Run run = chart({listing, "-o", path("nul.png")}, input);
+        QCOMPARE(QString::fromUtf8(run.err), "brisel-chart: cannot chart " + named +
+                                                 ": it holds no text before its first NUL byte\n");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(path("nul.png")));
+        QFile::remove(path("sparse.txt"));
+    }
+
+    // The text before a NUL byte is the listing: a hole of gigabytes after it is not read.
+    void aListingEndsAtItsFirstNul() {
+        QFile sparse(path("hole.txt"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.write(readFile(example)) > 0);
+        QVERIFY(sparse.resize(qint64{4} << 30));
+        sparse.close();
+        const Run run = chart({path("hole.txt"), "-o", path("hole.png")});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(path("hole.png")),
+                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
+        QFile::remove(path("hole.txt"));
     }
 
     void aFailedWriteKeepsTheOldChart() {
