@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,8 @@ struct Listing {
     TextLineList table;
     TextLineList log;
     std::vector<ListingRow> rows;
+    // The charts, laid out for the first drawing asked for.
+    std::optional<std::vector<brisel::chart::Chart>> charts;
 };
 
 struct Conversion {
@@ -119,10 +123,15 @@ void appendCell(std::string& json, std::string_view windows1252) {
 // (the first `summaryRows`), and how many charts and lines it has.
 std::string summaryOf(const Listing& listing) {
     const auto results = brisel::results::readTable(listing.table.text(), listing.rows);
-    const auto charts = brisel::chart::chartsOf(results);
+    // One chart for the rows above any section, if there are such rows, and one per section;
+    // one empty chart for a table without either.
+    const bool rowsAbove =
+        std::any_of(results.rows.begin(), results.rows.end(),
+                    [](const auto& row) { return row.parsed && row.section < 0; });
+    const std::size_t charts = std::max<std::size_t>(1, results.sections.size() + rowsAbove);
     std::string json = "{\"tableLines\":" + std::to_string(listing.table.count()) +
                        ",\"logLines\":" + std::to_string(listing.log.count()) +
-                       ",\"charts\":" + std::to_string(charts.size()) + ",\"sections\":[";
+                       ",\"charts\":" + std::to_string(charts) + ",\"sections\":[";
     for (std::size_t k = 0; k < results.sections.size(); ++k) {
         if (k > 0) json += ',';
         appendCell(json, results.sections[k].appropriateModel);
@@ -283,9 +292,12 @@ EMSCRIPTEN_KEEPALIVE int brisel_workbook(const int* ids, int count) {
 /// Makes the SVG drawing of chart `index` (from 0) of a listing, as brisel-chart draws a chart.
 EMSCRIPTEN_KEEPALIVE int brisel_chart_svg(int id, int index) {
     return guarded("cannot draw the chart", [&] {
-        const Listing& listing = listingOf(id);
-        const auto charts =
-            brisel::chart::chartsOf(brisel::results::readTable(listing.table.text(), listing.rows));
+        Listing& listing = const_cast<Listing&>(listingOf(id));
+        if (!listing.charts) {
+            listing.charts = brisel::chart::chartsOf(
+                brisel::results::readTable(listing.table.text(), listing.rows));
+        }
+        const auto& charts = *listing.charts;
         if (index < 0 || static_cast<std::size_t>(index) >= charts.size()) {
             throw std::runtime_error("no such chart");
         }

@@ -20,6 +20,10 @@ const controls = {
 };
 // The most bytes of a listing shown in its area; the whole listing is always converted.
 const shownBytes = 1 << 20;
+// A listing that takes more than a moment to convert.
+const largeListing = 8 << 20;
+// The most charts drawn on the page.
+const shownCharts = 12;
 const windows1252 = new TextDecoder('windows-1252');
 
 // The listings in the order chosen: {key, name, file or bytes, converted: {id, summary, ...}}.
@@ -251,10 +255,11 @@ async function createTables() {
   byId('progress').hidden = false;
   byId('progressBar').value = 0;
   progressText('Starting');
-  // Cancel shows once the work takes more than a moment.
+  // Cancel shows at once for large listings, for others once the work takes more than a moment.
+  const total = jobs.reduce((sum, job) => sum + (job.file ? job.file.size : job.bytes.length), 0);
   endConversion.timer = setTimeout(() => {
     if (converting) controls.cancel.hidden = false;
-  }, 300);
+  }, total > largeListing ? 0 : 300);
   updateState();
   worker.postMessage({ type: 'convert', jobs });
 }
@@ -524,7 +529,15 @@ function showResults(converted) {
       ' estimate rows; the workbook and the CSV file hold them all.';
     estimates.append(more);
   }
-  for (let index = 0; index < summary.charts; ++index) showChart(converted, index, charts);
+  const shown = Math.min(summary.charts, shownCharts);
+  for (let index = 0; index < shown; ++index) showChart(converted, index, charts);
+  if (summary.charts > shown) {
+    const more = document.createElement('p');
+    more.className = 'note';
+    more.textContent = 'Showing the charts of the first ' + shown + ' of ' + summary.charts +
+      ' model-selection sections.';
+    charts.append(more);
+  }
 }
 
 async function showChart(converted, index, into) {

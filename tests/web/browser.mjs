@@ -2,7 +2,9 @@
 // Brisel's page in headless Chromium, opened from its file with every network request refused,
 // and its downloads taken into a folder.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import {
+  closeSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -105,4 +107,39 @@ export function fileSize(file) {
 
 export function filesIn(folder) {
   return readdirSync(folder);
+}
+
+// A listing of about `size` bytes: the example's whole runs one after another, as a long
+// analysis prints them.
+export function writeLargeListing(file, example, size) {
+  const run = readFileSync(example);
+  const copies = Math.ceil(size / run.length);
+  const handle = openSync(file, 'w');
+  try {
+    const chunk = Buffer.concat(new Array(256).fill(run));
+    for (let written = 0; written < copies; written += 256) {
+      writeSync(handle, written + 256 <= copies ? chunk : chunk.subarray(0, (copies - written) * run.length));
+    }
+  } finally {
+    closeSync(handle);
+  }
+}
+
+// Records, on the page's thread, the longest wait between two timer ticks 10 ms apart: how long
+// the page could have taken to answer a key or a click.
+export function startResponsivenessProbe(page) {
+  return page.evaluate(() => {
+    window.brisel_probe = { longest: 0, last: performance.now() };
+    window.brisel_probe.timer = setInterval(() => {
+      const now = performance.now();
+      window.brisel_probe.longest = Math.max(window.brisel_probe.longest, now - window.brisel_probe.last);
+      window.brisel_probe.last = now;
+    }, 10);
+  });
+}
+export function stopResponsivenessProbe(page) {
+  return page.evaluate(() => {
+    clearInterval(window.brisel_probe.timer);
+    return window.brisel_probe.longest;
+  });
 }

@@ -2,18 +2,22 @@
 // The page as a user drives it, in headless Chromium from its file with no network: listings
 // loaded through the file input, converted, and every download compared byte for byte with what
 // brisel-table writes.
-//   node --test tests/web/page_test.mjs   (BRISEL_PAGE, BRISEL_TABLE and BRISEL_SOURCES say where)
+//   node --test tests/web/page_test.mjs   (BRISEL_PAGE, BRISEL_TABLE, BRISEL_CHART and
+//   BRISEL_SOURCES say where)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openPage } from './browser.mjs';
+import {
+  openPage, startResponsivenessProbe, stopResponsivenessProbe, writeLargeListing,
+} from './browser.mjs';
 
 const sources = process.env.BRISEL_SOURCES;
 const page = process.env.BRISEL_PAGE;
 const briselTable = process.env.BRISEL_TABLE;
+const briselChart = process.env.BRISEL_CHART;
 const work = mkdtempSync(join(tmpdir(), 'brisel-page-test-'));
 let session;
 
@@ -89,7 +93,9 @@ test('one listing: the table, the CSV file, the workbook and the chart', async (
   await session.page.waitForSelector('#charts figure img');
   const svg = await session.download('#charts button');
   assert.equal(svg.name, 'chipmunks-chart-1.svg');
-  assert.match(readFileSync(svg.file, 'utf8'), /^<\?xml[^]*<svg[^]*<\/svg>\s*$/);
+  const chart = join(work, 'chart.svg');
+  execFileSync(briselChart, [listing, '-o', chart]);
+  sameBytes(svg.file, readFileSync(chart), 'chart');
   await session.page.select('#charts select', 'png');
   const png = await session.download('#charts button');
   assert.equal(png.name, 'chipmunks-chart-1.png');
@@ -158,6 +164,39 @@ test('a pasted listing is taken as Windows-1252 text and named results', async (
   const pasted = join(work, 'pasted.txt');
   writeFileSync(pasted, listing);
   sameBytes(table.file, native([pasted]), 'table of the pasted listing');
+});
+
+test('a 100 MB listing: progress, Cancel, and the page answering throughout', async (t) => {
+  const large = join(work, 'large.txt');
+  writeLargeListing(large, join(sources, 'examples/chipmunks.txt'), 100e6);
+  await load([large]);
+  // Cancelled after the first block: the click is taken while the worker converts.
+  await session.page.click('#B_Create');
+  await session.page.waitForFunction(() => document.getElementById('progressBar').value > 0 &&
+    !document.getElementById('B_Cancel').hidden);
+  await session.page.click('#B_Cancel');
+  await session.page.waitForFunction(() => !document.getElementById('B_Create').disabled);
+  assert.equal(await session.page.$eval('#progressText', (p) => p.textContent), 'Cancelled');
+  assert.equal(await session.page.$eval('#B_SaveTable', (b) => b.disabled), true);
+
+  // Converted whole, with the bar moving on as the listing is read.
+  await startResponsivenessProbe(session.page);
+  await session.page.evaluate(() => {
+    window.brisel_progress = new Set();
+    new MutationObserver(() => window.brisel_progress.add(document.getElementById('progressText').textContent))
+      .observe(document.getElementById('progressText'), { childList: true, characterData: true, subtree: true });
+  });
+  await createTables();
+  const longest = await stopResponsivenessProbe(session.page);
+  t.diagnostic(`longest wait on the page's thread while converting 100 MB: ${longest.toFixed(0)} ms`);
+  assert.equal(await message(), '');
+  const steps = await session.page.evaluate(() => window.brisel_progress.size);
+  assert.ok(steps >= 3, `the progress was shown ${steps} times`);
+  assert.match(await session.page.$eval('#M_TableNote', (n) => n.textContent), /^Showing the first 1\.0 MB of /);
+  const table = await session.download('#B_SaveTable');
+  sameBytes(table.file, native([large]), 'table of 100 MB');
+  rmSync(table.file);
+  rmSync(large);
 });
 
 test('nothing leaves the page', async () => {
