@@ -58,7 +58,7 @@ std::string_view output;
 std::string errorMessage;
 
 // The most estimate rows that a summary lists; the outputs always hold them all.
-constexpr std::size_t summaryRows = 2000;
+constexpr std::size_t summaryRows = 500;
 
 // Runs `work`, turning what it throws into the message for the page; false when it threw.
 template <typename Work>

@@ -19,7 +19,7 @@ const controls = {
   tableArea: byId('M_Table'),
 };
 // The most bytes of a listing shown in its area; the whole listing is always converted.
-const shownBytes = 1 << 20;
+const shownBytes = 64 << 10;
 // A listing that takes more than a moment to convert.
 const largeListing = 8 << 20;
 // The most charts drawn on the page.

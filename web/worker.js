@@ -8,7 +8,7 @@ let core = null;
 let cancelled = false;
 const blockSize = 1 << 20;
 // The most bytes of a listing's log and table that the page shows; saves take them whole.
-const shownBytes = 1 << 20;
+const shownBytes = 64 << 10;
 let block = 0;
 
 function message(fallback) {

@@ -192,7 +192,7 @@ test('a 100 MB listing: progress, Cancel, and the page answering throughout', as
   assert.equal(await message(), '');
   const steps = await session.page.evaluate(() => window.brisel_progress.size);
   assert.ok(steps >= 3, `the progress was shown ${steps} times`);
-  assert.match(await session.page.$eval('#M_TableNote', (n) => n.textContent), /^Showing the first 1\.0 MB of /);
+  assert.match(await session.page.$eval('#M_TableNote', (n) => n.textContent), /^Showing the first 64\.0 KB of /);
   const table = await session.download('#B_SaveTable');
   sameBytes(table.file, native([large]), 'table of 100 MB');
   rmSync(table.file);
