@@ -148,6 +148,7 @@ Section "${NAME}" mainSection
   SetOutPath "$INSTDIR"
   File "${STAGE}\brisel.exe"
   File "${STAGE}\brisel-table.exe"
+  File "${STAGE}\brisel.html"
   File "${STAGE}\README.txt"
   File "${STAGE}\LICENSE.txt"
   SetOutPath "$INSTDIR\examples"
@@ -236,6 +237,7 @@ Section Uninstall
 
   Delete "$INSTDIR\brisel.exe"
   Delete "$INSTDIR\brisel-table.exe"
+  Delete "$INSTDIR\brisel.html"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\examples\chipmunks.txt"

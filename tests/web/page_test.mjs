@@ -76,9 +76,10 @@ test('one listing: the table, the CSV file, the workbook and the chart', async (
   assert.equal(shownTable, readFileSync(join(sources, 'examples/chipmunks.brs'), 'latin1').replaceAll('\r\n', '\n'));
   assert.match(await session.page.$eval('#M_Log', (a) => a.value), /^Model selection found\n/);
   // The appropriate model's row in bold among the numbers.
-  const bold = await session.page.$$eval('#estimates tr.appropriate th', (cells) =>
-    cells.map((c) => [c.textContent, getComputedStyle(c).fontWeight]));
-  assert.deepEqual(bold, [['M(th) of Chao, Lee and Jeng (1992).', '700']]);
+  const bold = await session.page.$$eval('#estimates tbody th', (cells) =>
+    cells.filter((c) => getComputedStyle(c).fontWeight === '700').map((c) => c.textContent));
+  assert.deepEqual(bold, ['M(th) of Chao, Lee and Jeng (1992).']);
+  assert.equal(await session.page.$eval('#B_Cancel', (b) => b.offsetParent), null);
 
   const table = await session.download('#B_SaveTable');
   assert.equal(table.name, 'chipmunks.brs');
