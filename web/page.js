@@ -22,7 +22,7 @@ const controls = {
 const shownBytes = 64 << 10;
 // A listing that takes more than a moment to convert.
 const largeListing = 8 << 20;
-// The most charts drawn on the page.
+// The most charts drawn on the page; a table of more has its charts saved one by one.
 const shownCharts = 12;
 const windows1252 = new TextDecoder('windows-1252');
 
@@ -107,17 +107,21 @@ function fromWorker(data) {
         break;
       }
       if (data.id) {
-        listing.converted = {
-          id: data.id,
-          summary: data.summary,
-          table: data.table,
-          log: data.log,
-        };
+        listing.converted = { id: data.id, summary: null, table: data.table, log: data.log };
       }
       listing.failure = data.failed || null;
       if (data.failed) showMessage(data.failed);
       renderListings();
       if (listing === selected) showSelected();
+      break;
+    }
+    case 'summary': {
+      const listing = listings.find((l) => l.key === data.key);
+      if (!listing || !listing.converted) break;
+      listing.converted.summary = data.summary;
+      if (data.failed) showMessage(data.failed);
+      renderListings();
+      if (listing === selected) showResults(listing.converted);
       break;
     }
     case 'done':
@@ -529,14 +533,10 @@ function showResults(converted) {
       ' estimate rows; the workbook and the CSV file hold them all.';
     estimates.append(more);
   }
-  const shown = Math.min(summary.charts, shownCharts);
-  for (let index = 0; index < shown; ++index) showChart(converted, index, charts);
-  if (summary.charts > shown) {
-    const more = document.createElement('p');
-    more.className = 'note';
-    more.textContent = 'Showing the charts of the first ' + shown + ' of ' + summary.charts +
-      ' model-selection sections.';
-    charts.append(more);
+  if (summary.charts <= shownCharts) {
+    for (let index = 0; index < summary.charts; ++index) showChart(converted, index, charts);
+  } else {
+    chartChooser(converted, summary.charts, charts);
   }
 }
 
@@ -556,28 +556,15 @@ async function showChart(converted, index, into) {
   image.alt = 'Chart ' + (index + 1) + ' of the estimates: N with its confidence and likelihood intervals';
   const buttons = document.createElement('div');
   buttons.className = 'buttons';
-  const format = document.createElement('select');
-  format.setAttribute('aria-label', 'Format of chart ' + (index + 1));
-  for (const [value, text] of [['svg', 'SVG'], ['png', 'PNG']]) {
-    const option = document.createElement('option');
-    option.value = value;
-    option.textContent = text;
-    format.append(option);
-  }
+  const format = formatChooser('Format of chart ' + (index + 1));
   const saveButton = document.createElement('button');
   saveButton.type = 'button';
   saveButton.textContent = 'Save Chart...';
   saveButton.setAttribute('aria-label', 'Save Chart ' + (index + 1) + '...');
-  const listing = listings.find((l) => l.converted === converted);
-  const name = (listing ? baseName(listing) : 'results') + '-chart-' + (index + 1);
   saveButton.addEventListener('click', async () => {
     hideMessage();
     try {
-      if (format.value === 'svg') {
-        download(svg, name + '.svg', 'image/svg+xml');
-      } else {
-        download(await pngOf(image), name + '.png', 'image/png');
-      }
+      await saveChart(converted, index, svg, format.value, image);
     } catch (error) {
       showMessage(error.message);
     }
@@ -586,6 +573,71 @@ async function showChart(converted, index, into) {
   const caption = document.createElement('figcaption');
   caption.append(buttons);
   figure.append(image, caption);
+}
+
+// For a table of many sections: their charts are not drawn on the page, but each can be saved.
+function chartChooser(converted, count, into) {
+  const note = document.createElement('p');
+  note.className = 'note';
+  note.textContent = 'The table has ' + count + ' charts, one per model-selection section; ' +
+    'they are not drawn here, but each can be saved.';
+  const buttons = document.createElement('div');
+  buttons.className = 'buttons';
+  const number = document.createElement('input');
+  number.type = 'number';
+  number.min = 1;
+  number.max = count;
+  number.value = 1;
+  number.setAttribute('aria-label', 'Number of the chart to save');
+  const format = formatChooser('Format of the chart');
+  const saveButton = document.createElement('button');
+  saveButton.type = 'button';
+  saveButton.textContent = 'Save Chart...';
+  saveButton.addEventListener('click', async () => {
+    hideMessage();
+    const index = Math.min(count, Math.max(1, Math.round(Number(number.value)) || 1)) - 1;
+    try {
+      const svg = await request('svg', [converted.id], { chart: index });
+      await saveChart(converted, index, svg, format.value);
+    } catch (error) {
+      showMessage(error.message);
+    }
+  });
+  buttons.append(saveButton, number, format);
+  into.append(note, buttons);
+}
+
+function formatChooser(label) {
+  const format = document.createElement('select');
+  format.setAttribute('aria-label', label);
+  for (const [value, text] of [['svg', 'SVG'], ['png', 'PNG']]) {
+    const option = document.createElement('option');
+    option.value = value;
+    option.textContent = text;
+    format.append(option);
+  }
+  return format;
+}
+
+async function saveChart(converted, index, svg, format, image) {
+  const listing = listings.find((l) => l.converted === converted);
+  const name = (listing ? baseName(listing) : 'results') + '-chart-' + (index + 1);
+  if (format === 'svg') {
+    download(svg, name + '.svg', 'image/svg+xml');
+    return;
+  }
+  let picture = image;
+  let url = null;
+  if (!picture) {
+    url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+    picture = new Image();
+    picture.src = url;
+  }
+  try {
+    download(await pngOf(picture), name + '.png', 'image/png');
+  } finally {
+    if (url) URL.revokeObjectURL(url);
+  }
 }
 
 // The chart at twice its size, as brisel-chart makes its PNG pictures.

@@ -100,9 +100,17 @@ async function convert(job) {
   const table = takeOutput(shownBytes);
   core._brisel_log(id);
   const log = takeOutput(shownBytes);
-  if (!core._brisel_summary(id)) return { id, table, log, summary: null, failed: message('') };
-  const summary = JSON.parse(new TextDecoder().decode(takeOutput().bytes));
-  return { id, table, log, summary };
+  return { id, table, log };
+}
+
+// What the page shows of a listing's results, once its table has been handed over.
+function summarize(key, id) {
+  if (core._brisel_summary(id)) {
+    const summary = JSON.parse(new TextDecoder().decode(takeOutput().bytes));
+    postMessage({ type: 'summary', key, summary });
+  } else {
+    postMessage({ type: 'summary', key, summary: null, failed: message('cannot show the results') });
+  }
 }
 
 // What a browser says of a file it cannot read, in the words the desktop uses.
@@ -153,6 +161,7 @@ async function handle(data) {
         const transfer = [];
         if (result.table) transfer.push(result.table.bytes.buffer, result.log.bytes.buffer);
         postMessage({ type: 'converted', key: job.key, ...result }, transfer);
+        if (result.id) summarize(job.key, result.id);
       }
       postMessage({ type: 'done' });
       break;

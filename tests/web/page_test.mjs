@@ -76,6 +76,7 @@ test('one listing: the table, the CSV file, the workbook and the chart', async (
   assert.equal(shownTable, readFileSync(join(sources, 'examples/chipmunks.brs'), 'latin1').replaceAll('\r\n', '\n'));
   assert.match(await session.page.$eval('#M_Log', (a) => a.value), /^Model selection found\n/);
   // The appropriate model's row in bold among the numbers.
+  await session.page.waitForSelector('#estimates table');
   const bold = await session.page.$$eval('#estimates tbody th', (cells) =>
     cells.filter((c) => getComputedStyle(c).fontWeight === '700').map((c) => c.textContent));
   assert.deepEqual(bold, ['M(th) of Chao, Lee and Jeng (1992).']);
@@ -115,8 +116,9 @@ test('several listings: combined in the order chosen, the tables as one .zip', a
     ['grid-c.txt', 'grid-a.txt', 'grid-b.txt']);
   await createTables();
   assert.equal(await message(), '');
-  const found = await session.page.$$eval('#listings .found', (s) => s.map((e) => e.textContent));
-  assert.ok(found.every((text) => /estimate rows?/.test(text)), found.join(' | '));
+  // What was found in each, once the worker has read their tables.
+  await session.page.waitForFunction(() => [...document.querySelectorAll('#listings .found')]
+    .every((e) => /estimate rows?/.test(e.textContent)));
 
   const workbook = await session.download('#B_SaveWorkbook');
   assert.equal(workbook.name, 'estimates.xlsx');
