@@ -151,6 +151,7 @@ async function handle(data) {
     }
     case 'convert': {
       cancelled = false;
+      const converted = [];
       for (const job of data.jobs) {
         postMessage({ type: 'progress', key: job.key, read: 0, total: job.file ? job.file.size : job.bytes.length });
         const result = await convert(job);
@@ -161,9 +162,10 @@ async function handle(data) {
         const transfer = [];
         if (result.table) transfer.push(result.table.bytes.buffer, result.log.bytes.buffer);
         postMessage({ type: 'converted', key: job.key, ...result }, transfer);
-        if (result.id) summarize(job.key, result.id);
+        if (result.id) converted.push([job.key, result.id]);
       }
       postMessage({ type: 'done' });
+      for (const [key, id] of converted) summarize(key, id);
       break;
     }
     case 'output': {
