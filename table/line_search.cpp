@@ -31,7 +31,7 @@ bool wordHoldsLineBreak(const char* data) {
 }
 
 // The vector loop for `vectors`, or none.
-PhraseKernel kernelFor(Vectors vectors) {
+PhraseKernel kernelFor([[maybe_unused]] Vectors vectors) {
 #if defined(BRISEL_LINE_SEARCH_AVX)
     if (vectors == Vectors::avx512) return searchByAvx512;
     if (vectors == Vectors::avx2) return searchByAvx2;

@@ -1,13 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that build a library from Debian's own sources.
 #
-# debian_source_dir PACKAGE DEST unpacks Debian's source package PACKAGE under DEST and prints
-# the unpacked folder; a folder already unpacked there is reused. The version is the one of the
-# installed binary packages built from PACKAGE where there are any, otherwise the newest in the
-# archive. Sources are fetched with an apt configuration of its own in DEST/apt: a sources list
-# holding a deb-src entry for each deb entry of the machine's release (its address, components
-# and keys as the machine configures them), and its own lists and cache. Nothing under /etc/apt
-# changes. Needs dpkg-source (dpkg-dev); apt's messages go to standard error.
+# debian_source_dir PACKAGE DEST unpacks Debian's source package PACKAGE under DEST, in a folder
+# named PACKAGE-VERSION (the version without its epoch), and prints the folder; one unpacked
+# before is reused. The version is the one of the installed binary packages built from PACKAGE
+# where there are any, otherwise the newest in the archive (or any folder unpacked before).
+# Sources are fetched with an apt configuration of its own in DEST/apt: a sources list holding a
+# deb-src entry for each deb entry of the machine's release (its address, components and keys as
+# the machine configures them), and its own lists and cache. Nothing under /etc/apt changes.
+# Needs dpkg-source (dpkg-dev); apt's messages go to standard error.
 
 # Writes the deb-src entries that mirror the machine's deb entries for its release (the suites
 # named after the release, -updates and -security among them) into the sources list $1 and the
@@ -66,8 +67,7 @@ debian_source_dir() {
     echo "debian_source_dir: dpkg-source is missing (Debian package dpkg-dev)" >&2
     return 1
   fi
-  mkdir -p "$dest"
-  dest=$(cd "$dest" && pwd)
+  mkdir -p "$dest" && dest=$(cd "$dest" && pwd) || return 1
   local apt=$dest/apt
   local options=(
     -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d"
@@ -75,15 +75,12 @@ debian_source_dir() {
   )
 
   # The version that the installed binary packages of PACKAGE were built from, if any.
-  local version upstream
+  local version
   version=$(dpkg-query -W -f='${db:Status-Abbrev}\t${source:Package}\t${source:Version}\n' \
     2>/dev/null | awk -F '\t' -v package="$package" '$1 ~ /^ii/ && $2 == package { print $3; exit }')
   if [ -n "$version" ]; then
-    # dpkg-source names the folder after the upstream version: no epoch, no Debian revision.
-    upstream=${version#*:}
-    upstream=${upstream%-*}
-    if [ -d "$dest/$package-$upstream" ]; then
-      echo "$dest/$package-$upstream"
+    if [ -d "$dest/$package-${version#*:}" ]; then
+      echo "$dest/$package-${version#*:}"
       return
     fi
   else
@@ -122,8 +119,12 @@ debian_source_dir() {
     echo "debian_source_dir: the source package $package unpacked into no folder" >&2
     return 1
   fi
-  rm -rf "$dest/${unpacked##*/}"
-  mv "$unpacked" "$dest/"
+  # The folder is named after the whole version (without its epoch), Debian's revision
+  # included, so that a build made from another revision's folder is told apart.
+  local fetched folder
+  fetched=$(sed -n 's/^Version: *//p' "$fetch"/*.dsc | head -n 1)
+  folder=$dest/$package-${fetched#*:}
+  rm -rf "$folder" && mv "$unpacked" "$folder" || return 1
   rm -rf "$fetch"
-  echo "$dest/${unpacked##*/}"
+  echo "$folder"
 }

@@ -7,9 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 export BRISEL_JOBS=${BRISEL_JOBS:-$(nproc)}
 # The Linux brisel-table, whose outputs the installed programs' are compared with.
-bash scripts/setup test
-cmake -S . -B build -G Ninja -DBRISEL_WERROR=ON >/dev/null
-cmake --build build -j"$BRISEL_JOBS" --target brisel-table
+. scripts/lib/linux-table.sh
+build_linux_table
 bash scripts/package-windows
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 bash tests/packaging/windows_installer_test.sh "build-windows/Brisel-$version-setup.exe" \

@@ -17,9 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 export BRISEL_JOBS=${BRISEL_JOBS:-$(nproc)}
 # The Linux brisel-table, whose outputs the Windows build's are compared with.
-bash scripts/setup test
-cmake -S . -B build -G Ninja -DBRISEL_WERROR=ON >/dev/null
-cmake --build build -j"$BRISEL_JOBS" --target brisel-table
+. scripts/lib/linux-table.sh
+build_linux_table
 bash scripts/build-windows build-windows -DBRISEL_WERROR=ON \
   -DBRISEL_NATIVE_TABLE="$PWD/build/cli/brisel-table"
 
