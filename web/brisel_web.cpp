@@ -119,19 +119,45 @@ void appendCell(std::string& json, std::string_view windows1252) {
     appendJsonString(json, brisel::table::utf8OfWindows1252(windows1252));
 }
 
-// What the page shows of a listing's results: its model-selection sections, its estimate rows
-// (the first `summaryRows`), and how many charts and lines it has.
+// The start of a table up to the line of its `count`-th estimate row (the rows the scan told of,
+// in order), the whole table when it has no more.
+std::string_view tableStart(const Listing& listing, std::size_t count) {
+    const std::string_view table = listing.table.text();
+    if (count >= listing.rows.size()) return table;
+    std::size_t found = 0;
+    for (std::size_t start = 0; start < table.size();) {
+        const std::size_t end = std::min(table.find("\r\n", start), table.size());
+        if (table.substr(start, end - start) == listing.rows[found].line && ++found == count) {
+            return table.substr(0, std::min(end + 2, table.size()));
+        }
+        start = end + 2;
+    }
+    return table;
+}
+
+// What the page shows of a listing's results: the model-selection sections and the estimate
+// rows of the table's start (its first `summaryRows` rows), and how many charts and rows the
+// whole table has. Only the start is read into results, so that a large table costs no more
+// memory here than a small one.
 std::string summaryOf(const Listing& listing) {
-    const auto results = brisel::results::readTable(listing.table.text(), listing.rows);
-    // One chart for the rows above any section, if there are such rows, and one per section;
-    // one empty chart for a table without either.
+    const auto results = brisel::results::readTable(tableStart(listing, summaryRows), listing.rows);
+    // Each model-selection section wrote one line to the log.
+    std::size_t sections = 0;
+    const std::string_view log = listing.log.text();
+    for (std::size_t at = log.find("Model selection found\r\n"); at != std::string_view::npos;
+         at = log.find("Model selection found\r\n", at + 1)) {
+        if (at == 0 || log[at - 1] == '\n') ++sections;
+    }
+    // One chart for the rows above any section, if there are such rows (they come first), and
+    // one per section; one empty chart for a table without either.
     const bool rowsAbove =
         std::any_of(results.rows.begin(), results.rows.end(),
                     [](const auto& row) { return row.parsed && row.section < 0; });
-    const std::size_t charts = std::max<std::size_t>(1, results.sections.size() + rowsAbove);
+    const std::size_t charts = std::max<std::size_t>(1, sections + rowsAbove);
     std::string json = "{\"tableLines\":" + std::to_string(listing.table.count()) +
                        ",\"logLines\":" + std::to_string(listing.log.count()) +
-                       ",\"charts\":" + std::to_string(charts) + ",\"sections\":[";
+                       ",\"charts\":" + std::to_string(charts) +
+                       ",\"sectionCount\":" + std::to_string(sections) + ",\"sections\":[";
     for (std::size_t k = 0; k < results.sections.size(); ++k) {
         if (k > 0) json += ',';
         appendCell(json, results.sections[k].appropriateModel);
@@ -140,8 +166,7 @@ std::string summaryOf(const Listing& listing) {
     json += "],\"rows\":[";
     for (const auto& row : results.rows) {
         if (!row.parsed) continue;
-        if (estimates++ >= summaryRows) continue;
-        if (estimates > 1) json += ',';
+        if (estimates++ > 0) json += ',';
         json += "{\"section\":" + std::to_string(row.section) +
                 ",\"appropriate\":" + (row.appropriate ? "true" : "false") + ",\"cells\":[";
         appendCell(json, row.label);
@@ -151,7 +176,7 @@ std::string summaryOf(const Listing& listing) {
         }
         json += "]}";
     }
-    json += "],\"estimateRows\":" + std::to_string(estimates) + "}";
+    json += "],\"estimateRows\":" + std::to_string(listing.rows.size()) + "}";
     return json;
 }
 

@@ -396,7 +396,7 @@ function describe(listing) {
   if (!listing.converted) return formatBytes(size);
   const summary = listing.converted.summary;
   if (!summary) return formatBytes(size);
-  const sections = summary.sections.length;
+  const sections = summary.sectionCount;
   return formatBytes(size) + ': ' + summary.estimateRows + ' estimate row' +
     (summary.estimateRows === 1 ? '' : 's') + ', ' + sections + ' model-selection section' +
     (sections === 1 ? '' : 's');

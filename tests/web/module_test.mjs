@@ -150,3 +150,24 @@ test('a failure is a message and the module goes on', () => {
   assert.ok(made(() => core._brisel_table(again)).equals(native([file])));
   for (const k of [...ids, again]) core._brisel_remove(k);
 });
+
+test('the summary the page shows: the first 500 estimate rows, the counts of the whole table', () => {
+  const run = readFileSync(join(sources, 'examples/chipmunks.txt'));
+  const cases = [
+    ['one run', 1, { rows: 9, estimateRows: 9, sectionCount: 1, charts: 1 }],
+    ['sixty runs, cut after the 500th row', 60, { rows: 500, estimateRows: 540, sectionCount: 60, charts: 60 }],
+  ];
+  for (const [name, copies, expected] of cases) {
+    const id = convert('runs.txt', Buffer.concat(new Array(copies).fill(run)), 4096);
+    const summary = JSON.parse(made(() => core._brisel_summary(id)).toString());
+    assert.deepEqual({
+      rows: summary.rows.length, estimateRows: summary.estimateRows,
+      sectionCount: summary.sectionCount, charts: summary.charts,
+    }, expected, name);
+    const last = summary.rows.at(-1);
+    assert.equal(last.section, Math.floor((expected.rows - 1) / 9), name);
+    assert.deepEqual(summary.rows.filter((row) => row.appropriate).map((row) => row.cells[0])[0],
+      'M(th) of Chao, Lee and Jeng (1992).', name);
+    core._brisel_remove(id);
+  }
+});
