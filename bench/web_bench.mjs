@@ -8,8 +8,9 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { openPage, startResponsivenessProbe, stopResponsivenessProbe, writeLargeListing }
-  from '../tests/web/browser.mjs';
+import {
+  chromiumPath, openPage, startResponsivenessProbe, stopResponsivenessProbe, writeLargeListing,
+} from '../tests/web/browser.mjs';
 
 const [html, briselTable, megabytes = '100'] = process.argv.slice(2);
 const runs = 3;
@@ -55,6 +56,7 @@ const native = {
 const page = { table: Infinity, csv: Infinity, xlsx: Infinity };
 let longest = 0;
 let memory = 0;
+let tableMemory = 0;
 for (let k = 0; k < runs; ++k) {
   const session = await openPage(resolve(html));
   const profile = session.browser.process().spawnargs.find((a) => a.startsWith('--user-data-dir='));
@@ -67,6 +69,8 @@ for (let k = 0; k < runs; ++k) {
       { timeout: 600000, polling: 10 });
     page.table = Math.min(page.table, (Date.now() - start) / 1000);
     longest = Math.max(longest, await stopResponsivenessProbe(session.page));
+    await session.page.waitForSelector('#estimates table');
+    tableMemory = Math.max(tableMemory, pagePeakMemory(profile));
     for (const [kind, button] of [['csv', '#B_SaveCsv'], ['xlsx', '#B_SaveWorkbook']]) {
       start = Date.now();
       await session.download(button);
@@ -80,16 +84,14 @@ for (let k = 0; k < runs; ++k) {
 rmSync(work, { recursive: true, force: true });
 
 const mb = (size / 1e6).toFixed(0);
-console.log(`Brisel's page in ${execFileSync(session_browser(), ['--version'], { encoding: 'utf8' }).trim()}, ` +
+const version = execFileSync(chromiumPath(), ['--version'], { encoding: 'utf8' }).trim();
+console.log(`Brisel's page in ${version}, ` +
   `a ${mb} MB listing (whole runs one after another), best of ${runs}:`);
 console.log('output      page (s)   brisel-table on one processor (s)   ratio');
 for (const kind of ['table', 'csv', 'xlsx']) {
   console.log(`${kind.padEnd(10)}  ${page[kind].toFixed(2).padStart(8)}   ${native[kind].toFixed(2).padStart(33)}   ` +
     `${(page[kind] / native[kind]).toFixed(1).padStart(5)}×`);
 }
-console.log(`The page's peak memory (its renderer process): ${memory.toFixed(0)} MiB`);
+console.log(`The page's peak memory (its renderer process): ${tableMemory.toFixed(0)} MiB with the ` +
+  `table made, ${memory.toFixed(0)} MiB once the CSV file and the workbook are made too`);
 console.log(`The longest wait on the page's thread while the table was made: ${longest.toFixed(0)} ms`);
-
-function session_browser() {
-  return process.env.BRISEL_CHROMIUM || 'chromium';
-}

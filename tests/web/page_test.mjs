@@ -152,6 +152,20 @@ test('a listing that cannot be read is a message, and the page goes on', async (
   sameBytes(table.file, native([listing]), 'table after the failure');
 });
 
+test('Copy to Clipboard gives the table as Unicode text, accented letters kept', async () => {
+  await session.browser.defaultBrowserContext().overridePermissions('file://',
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const listing = join(sources, 'tests/data/awkward-lines.txt');
+  await load([listing]);
+  await createTables();
+  await session.page.click('#B_CopyClip');
+  await session.page.waitForFunction(() =>
+    document.getElementById('progressText').textContent === 'Table copied to the clipboard');
+  const copied = await session.page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, new TextDecoder('windows-1252').decode(native([listing])));
+  assert.match(copied, /[^\x00-\x7f]/);
+});
+
 test('a pasted listing is taken as Windows-1252 text and named results', async () => {
   const listing = readFileSync(join(sources, 'tests/data/voles-noisy.txt'));
   const text = new TextDecoder('windows-1252').decode(listing);
