@@ -349,7 +349,7 @@ function renderListings() {
   listings.forEach((listing, index) => {
     const item = document.createElement('li');
     item.tabIndex = 0;
-    item.setAttribute('aria-selected', String(listing === selected));
+    item.setAttribute('aria-current', String(listing === selected));
     const name = document.createElement('span');
     name.textContent = listing.name;
     const found = document.createElement('span');

@@ -166,6 +166,26 @@ test('Copy to Clipboard gives the table as Unicode text, accented letters kept',
   assert.match(copied, /[^\x00-\x7f]/);
 });
 
+test('by keyboard alone: Tab to a button, Enter to press it', async () => {
+  const listing = join(sources, 'tests/data/skinks-clean.txt');
+  await load([listing]);
+  const tabTo = async (id) => {
+    for (let k = 0; k < 12; ++k) {
+      if (await session.page.evaluate(() => document.activeElement.id) === id) return;
+      await session.page.keyboard.press('Tab');
+    }
+    assert.fail(`Tab never reached ${id}`);
+  };
+  await session.page.focus('#B_LoadFile');
+  await tabTo('B_Create');
+  await session.page.keyboard.press('Enter');
+  await session.page.waitForFunction(() => !document.getElementById('B_SaveTable').disabled);
+  await tabTo('B_SaveTable');
+  const table = await session.download(null, () => session.page.keyboard.press('Enter'));
+  assert.equal(table.name, 'skinks-clean.brs');
+  sameBytes(table.file, native([listing]), 'table saved by keyboard');
+});
+
 test('a pasted listing is taken as Windows-1252 text and named results', async () => {
   const listing = readFileSync(join(sources, 'tests/data/voles-noisy.txt'));
   const text = new TextDecoder('windows-1252').decode(listing);
