@@ -3,15 +3,12 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
-#include <QIODevice>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QPolygonF>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
 #include "resultsview/chart_drawing.h"
+#include "resultsview/pdf_surface.h"
 
 namespace qtPlatform {
 
@@ -47,34 +44,6 @@ QFont qtFontOf(const chart::Font& font) {
 constexpr int exportResolution = 96;
 constexpr int pngScale = 2;
 
-// A device that hands what is written to it on to a sink. What the sink throws is kept, not
-// thrown through Qt's writer, and thrown again by `rethrow`; nothing more is written after it.
-class SinkDevice final : public QIODevice {
-public:
-    explicit SinkDevice(const chart::ByteSink& sink) : m_sink(sink) { open(QIODevice::WriteOnly); }
-
-    void rethrow() const {
-        if (m_failure) std::rethrow_exception(m_failure);
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (m_failure) return -1;
-        try {
-            m_sink(std::string_view(data, static_cast<std::size_t>(size)));
-        } catch (...) {
-            m_failure = std::current_exception();
-            return -1;
-        }
-        return size;
-    }
-
-private:
-    const chart::ByteSink& m_sink;
-    std::exception_ptr m_failure;
-};
-
 chart::Picture pngPicture(std::span<const chart::Chart> charts) {
     chart::Picture picture = chart::pictureOf(charts);
     if (!picture.fitsPng()) {
@@ -82,26 +51,6 @@ chart::Picture pngPicture(std::span<const chart::Chart> charts) {
                                  std::to_string(chart::mostPngRows()) + "); save it as SVG or PDF");
     }
     return picture;
-}
-
-void writePdf(std::span<const chart::Chart> charts, const chart::ByteSink& sink) {
-    const chart::Picture picture = chart::pictureOf(charts);
-    SinkDevice device(sink);
-    QPdfWriter pdf(&device);
-    pdf.setResolution(exportResolution);
-    const QSizeF points(picture.width * 72.0 / exportResolution,
-                        picture.height * 72.0 / exportResolution);
-    pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setCreator(QStringLiteral("Brisel"));
-    pdf.setTitle(textOf(picture.title));
-    QPainter painter(&pdf);
-    if (!painter.isActive()) throw std::runtime_error("The chart could not be drawn");
-    ChartSurface surface(painter);
-    chart::drawPicture(surface, charts);
-    const bool ended = painter.end();
-    device.rethrow();
-    if (!ended) throw std::runtime_error("The chart could not be drawn");
 }
 
 }  // namespace
@@ -228,7 +177,7 @@ void writeChartFile(std::span<const chart::Chart> charts, ChartFormat format,
             chart::writeChartSvg(charts, sink);
             break;
         case ChartFormat::pdf:
-            writePdf(charts, sink);
+            chart::writeChartPdf(charts, sink);
             break;
     }
 }

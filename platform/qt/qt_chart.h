@@ -16,7 +16,8 @@
 #include "resultsview/chart_surface.h"
 #include "resultsview/svg_surface.h"
 
-/// The chart on Qt: a surface over a QPainter, and the chart's files and clipboard image.
+/// The chart on Qt: a surface over a QPainter, and the chart's files (PNG drawn by Qt, SVG and
+/// PDF by the plain C++ surfaces) and clipboard image.
 namespace qtPlatform {
 
 /// The chart's surface on a QPainter: screen, image or PDF, in chart pixels as the painter's

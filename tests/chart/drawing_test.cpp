@@ -231,66 +231,14 @@ TEST(ChartDrawingTest, SvgGoesToTheSinkInPiecesAsItIsDrawn) {
 }
 
 // What a font narrower or wider than Liberation Sans changes: the label column and the legend's
-// columns, nothing else. Places along the value axis are compared as parts of the plot's width.
+// columns, nothing else.
 TEST(ChartDrawingTest, SameLayoutWhateverTheFontsWidths) {
     const std::vector<Chart> charts = twoAnalyses();
-    const auto scaled = [](double factor) {
-        return [factor](std::string_view text, const Font& font) {
-            return factor * sansTextWidth(text, font);
-        };
-    };
-    const std::vector<Shape> sans = recorded(charts);
-    RecordingSurface measuring;
-    const double sansLeft = labelColumnWidth(measuring, charts);
     for (const double factor : {0.8, 1.25}) {
         SCOPED_TRACE(factor);
-        const std::vector<Shape> other = recorded(charts, scaled(factor));
-        RecordingSurface otherMeasuring(scaled(factor));
-        const double otherLeft = labelColumnWidth(otherMeasuring, charts);
-        ASSERT_NE(otherLeft, sansLeft);
-        const double right = Layout::width - 28;
-        const auto part = [&](double x, double left) { return (x - left) / (right - left); };
-        ASSERT_EQ(other.size(), sans.size());
-        bool inPlot = false;
-        for (std::size_t k = 0; k < sans.size(); ++k) {
-            SCOPED_TRACE("shape " + std::to_string(k) + " " + sans[k].text);
-            const Shape& a = sans[k];
-            const Shape& b = other[k];
-            ASSERT_EQ(a.kind, b.kind);
-            EXPECT_EQ(a.text, b.text);
-            EXPECT_EQ(a.colour, b.colour);
-            EXPECT_EQ(a.anchor, b.anchor);
-            ASSERT_EQ(a.points.size(), b.points.size());
-            for (std::size_t p = 0; p < a.points.size(); ++p) {
-                EXPECT_NEAR(a.points[p].y, b.points[p].y, 1e-9);
-            }
-            EXPECT_NEAR(a.box.top, b.box.top, 1e-9);
-            EXPECT_NEAR(a.box.height, b.box.height, 1e-9);
-            if (a.kind == Shape::Kind::clip) inPlot = true;
-            if (a.kind == Shape::Kind::unclip) inPlot = false;
-            // The value axis's places: where marks stand, their sizes aside.
-            if (inPlot) {
-                const auto centre = [](const Shape& s) {
-                    double x = s.box.left + s.box.width / 2;
-                    if (!s.points.empty()) {
-                        x = 0;
-                        for (const Point& p : s.points) x += p.x / s.points.size();
-                    }
-                    return x;
-                };
-                const bool diagonal = a.kind == Shape::Kind::line &&
-                                      a.points[0].x != a.points[1].x &&
-                                      a.points[0].y != a.points[1].y;
-                if (!diagonal) {
-                    EXPECT_NEAR(part(centre(a), sansLeft), part(centre(b), otherLeft), 1e-9);
-                }
-            }
-            // Row labels end one gap left of the plot.
-            if (a.kind == Shape::Kind::text && a.anchor == Anchor::end) {
-                EXPECT_NEAR(a.points[0].x, sansLeft - 10, 1e-9);
-                EXPECT_NEAR(b.points[0].x, otherLeft - 10, 1e-9);
-            }
-        }
+        expectSameLayout(charts, sansTextWidth, [factor](std::string_view text, const Font& font) {
+            return factor * sansTextWidth(text, font);
+        });
     }
 }
 

@@ -5,13 +5,18 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineF>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "chart/recording_surface.h"
 #include "platform/qt/qt_chart.h"
 #include "results/results.h"
+#include "resultsview/chart_drawing.h"
+#include "resultsview/svg_surface.h"
 #include "table/convert.h"
 #include "window_probe.h"
 
@@ -63,6 +68,63 @@ std::vector<brisel::chart::Chart> chartsOf(const QString& path) {
         brisel::table::convertListing(listing).table, brisel::results::listingRows(listing)));
 }
 
+// The first page of a PDF file as poppler draws it, at 96 pixels per inch: the chart's own size.
+QImage pdfPage(const QString& pdf) {
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty()) qFatal("pdftoppm (poppler-utils, scripts/setup test) is missing");
+    QProcess process;
+    process.start(pdftoppm, {"-r", "96", "-png", "-singlefile", pdf, pdf});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    return QImage(pdf + QStringLiteral(".png"));
+}
+
+// Each confidence bar and each diamond of the layout of `charts` shows in `image`, drawn
+// `scale` image pixels to a chart pixel, in its colour.
+void expectMarksWhereTheLayoutPutThem(const QImage& image,
+                                      const std::vector<brisel::chart::Chart>& charts,
+                                      double scale) {
+    brisel::chart::RecordingSurface layout;
+    brisel::chart::drawPicture(layout, charts);
+    const brisel::chart::Palette palette;
+    QList<QPointF> dots;
+    for (const brisel::chart::Shape& shape : layout.shapes) {
+        if (shape.kind == brisel::chart::Shape::Kind::ellipse)
+            dots << QPointF(shape.box.left + shape.box.width / 2,
+                            shape.box.top + shape.box.height / 2);
+    }
+    int checked = 0;
+    for (const brisel::chart::Shape& shape : layout.shapes) {
+        QPointF at;
+        brisel::chart::Colour expected;
+        if (shape.kind == brisel::chart::Shape::Kind::line && shape.colour == palette.confidence &&
+            shape.points[0].y == shape.points[1].y) {
+            // Near one of its ends or its middle, away from the dot that may stand on it.
+            const double y = shape.points[0].y;
+            for (const double x :
+                 {shape.points[0].x + 3, (shape.points[0].x + shape.points[1].x) / 2,
+                  shape.points[1].x - 3}) {
+                at = {x, y};
+                if (std::none_of(dots.begin(), dots.end(),
+                                 [&](const QPointF& dot) { return QLineF(dot, at).length() < 8; }))
+                    break;
+            }
+            expected = palette.confidence;
+        } else if (shape.kind == brisel::chart::Shape::Kind::polygon) {
+            at = {shape.points[0].x, shape.points[1].y};
+            expected = palette.appropriate;
+        } else {
+            continue;
+        }
+        const QColor pixel = image.pixelColor((at * scale).toPoint());
+        QVERIFY2(std::abs(pixel.red() - expected.red) < 24 &&
+                     std::abs(pixel.green() - expected.green) < 24 &&
+                     std::abs(pixel.blue() - expected.blue) < 24,
+                 qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(pixel.name())));
+        ++checked;
+    }
+    QVERIFY(checked >= 8);
+}
+
 }  // namespace
 
 class BriselChartTest : public QObject {
@@ -103,6 +165,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(bytes.startsWith("%PDF-1."));
             QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+            // Read by another program: the page is the picture, its marks where the layout put
+            // them.
+            const QImage page = pdfPage(path(name));
+            QCOMPARE(page.size(), size);
+            expectMarksWhereTheLayoutPutThem(page, charts, 1);
         }
     }
 
@@ -297,6 +364,33 @@ private Q_SLOTS:
         QCOMPARE(readFile(path("hole.png")),
                  qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
         QFile::remove(path("hole.txt"));
+    }
+
+    // Qt measures the chart's texts as the SVG surface does, so that both lay the chart out
+    // alike, and its pictures show each mark where the layout put it.
+    void qtDrawsTheLayoutOfEverySurface() {
+        const auto charts = chartsOf(QStringLiteral(BRISEL_TEST_DATA "/two-analyses.txt"));
+        brisel::chart::RecordingSurface layout(qtPlatform::chartTextWidth);
+        brisel::chart::drawPicture(layout, charts);
+        brisel::chart::RecordingSurface svgLayout;
+        brisel::chart::drawPicture(svgLayout, charts);
+        QCOMPARE(layout.shapes.size(), svgLayout.shapes.size());
+        for (const brisel::chart::Shape& shape : layout.shapes) {
+            if (shape.kind != brisel::chart::Shape::Kind::text) continue;
+            const double qt = qtPlatform::chartTextWidth(shape.text, shape.font);
+            const double svg = brisel::chart::sansTextWidth(shape.text, shape.font);
+            // Kerning aside: Qt applies it, the SVG surface does not.
+            QVERIFY2(std::abs(qt - svg) <= std::max(0.5, svg * 0.01),
+                     qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(QString::fromStdString(shape.text))
+                                    .arg(qt)
+                                    .arg(svg)));
+        }
+
+        const QImage image = QImage::fromData(
+            qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png), "PNG");
+        QCOMPARE(image.size(), qtPlatform::exportSize(charts) * 2);
+        expectMarksWhereTheLayoutPutThem(image, charts, 2);
     }
 
     void aFailedWriteKeepsTheOldChart() {

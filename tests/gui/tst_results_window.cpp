@@ -653,11 +653,11 @@ private Q_SLOTS:
         } else if (format == "pdf") {
             QVERIFY(bytes.startsWith("%PDF-1."));
             QVERIFY(bytes.trimmed().endsWith("%%EOF"));
-            QCOMPARE(bytes.count("/Type /Page\n"), 1);
+            QCOMPARE(bytes.count("/Type /Page "), 1);
             // One page of the chart's size, in points.
-            QVERIFY2(bytes.contains(QStringLiteral("/MediaBox [0 0 %1.000000 %2.000000]")
-                                        .arg(chartSize.width() * 3 / 4)
-                                        .arg(chartSize.height() * 3 / 4)
+            QVERIFY2(bytes.contains(QStringLiteral("/MediaBox [0 0 %1 %2]")
+                                        .arg(QString::number(chartSize.width() * 0.75, 'f', 2),
+                                             QString::number(chartSize.height() * 0.75, 'f', 2))
                                         .toLatin1()),
                      bytes.mid(bytes.indexOf("/MediaBox"), 40).constData());
         }
