@@ -304,11 +304,16 @@ std::optional<double> animalsCapturedOfSection(const Results& results, int secti
     std::optional<double> count;
     // Rows stand in table order, so the rows of a section stand together: found without
     // walking every row, a chart per section costs no more than the rows it draws.
-    const auto rows = std::ranges::equal_range(results.rows, section, {}, &EstimateRow::section);
-    for (const EstimateRow& row : rows) {
-        if (!row.animalsCaptured) continue;
-        if (count && *count != *row.animalsCaptured) return std::nullopt;
-        count = row.animalsCaptured;
+    struct BySection {
+        bool operator()(const EstimateRow& row, int value) const { return row.section < value; }
+        bool operator()(int value, const EstimateRow& row) const { return value < row.section; }
+    };
+    const auto [first, last] =
+        std::equal_range(results.rows.begin(), results.rows.end(), section, BySection{});
+    for (auto row = first; row != last; ++row) {
+        if (!row->animalsCaptured) continue;
+        if (count && *count != *row->animalsCaptured) return std::nullopt;
+        count = row->animalsCaptured;
     }
     return count;
 }
