@@ -236,6 +236,20 @@ test('a 100 MB listing: progress, Cancel, and the page answering throughout', as
   rmSync(large);
 });
 
+test('the page follows the light or dark setting of the system', async () => {
+  const colours = {};
+  for (const scheme of ['light', 'dark']) {
+    await session.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    colours[scheme] = await session.page.evaluate(() => {
+      const style = getComputedStyle(document.body);
+      return [style.backgroundColor, style.color];
+    });
+  }
+  await session.page.emulateMediaFeatures([]);
+  assert.deepEqual(colours.light, ['rgb(246, 246, 244)', 'rgb(29, 29, 31)']);
+  assert.deepEqual(colours.dark, ['rgb(28, 28, 30)', 'rgb(236, 236, 238)']);
+});
+
 test('nothing leaves the page', async () => {
   assert.deepEqual(session.refused, []);
   assert.deepEqual(session.problems, []);
