@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "table/portable.h"
 #include "table/windows1252.h"
 
 namespace brisel::results::cells {
@@ -98,7 +99,7 @@ Cell fieldCell(const Field& field) {
 Field numberField(std::optional<double> value) {
     if (!value) return {};
     std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *value).ptr;
+    const auto end = portable::toChars(digits.data(), digits.data() + digits.size(), *value).ptr;
     return readField(
         std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }

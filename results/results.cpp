@@ -10,6 +10,7 @@
 
 #include "table/estimate.h"
 #include "table/line_list.h"
+#include "table/portable.h"
 
 namespace brisel::results {
 namespace {
@@ -195,8 +196,8 @@ Field readField(std::string_view cell) {
     // from_chars takes a minus sign but no plus sign.
     const std::string_view number = plus ? printed.substr(1) : printed;
     double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        portable::fromChars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
         return field;
     }
@@ -409,11 +410,16 @@ std::optional<double> animalsCapturedOfSection(const Results& results, int secti
     std::optional<double> count;
     // Rows stand in table order, so the rows of a section stand together: found without
     // walking every row, a chart per section costs no more than the rows it draws.
-    const auto rows = std::ranges::equal_range(results.rows, section, {}, &EstimateRow::section);
-    for (const EstimateRow& row : rows) {
-        if (!row.animalsCaptured) continue;
-        if (count && *count != *row.animalsCaptured) return std::nullopt;
-        count = row.animalsCaptured;
+    struct BySection {
+        bool operator()(const EstimateRow& row, int value) const { return row.section < value; }
+        bool operator()(int value, const EstimateRow& row) const { return value < row.section; }
+    };
+    const auto [first, last] =
+        std::equal_range(results.rows.begin(), results.rows.end(), section, BySection{});
+    for (auto row = first; row != last; ++row) {
+        if (!row->animalsCaptured) continue;
+        if (count && *count != *row->animalsCaptured) return std::nullopt;
+        count = row->animalsCaptured;
     }
     return count;
 }

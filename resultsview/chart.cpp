@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "table/portable.h"
 #include "table/windows1252.h"
 
 namespace brisel::chart {
@@ -66,13 +67,13 @@ std::string tickText(double value, int stepExponent, double largest) {
     if (largest < largestFixed && stepExponent >= smallestFixedExponent) {
         const int decimals = std::max(0, -stepExponent);
         std::string text = charsText(
-            begin, std::to_chars(begin, end, value, std::chars_format::fixed, decimals).ptr);
+            begin, portable::toChars(begin, end, value, std::chars_format::fixed, decimals).ptr);
         return largest >= smallestGrouped ? withThousandsSeparators(std::move(text)) : text;
     }
     const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
     const int precision = std::clamp(magnitude - stepExponent, 0, 16);
     std::string text = charsText(
-        begin, std::to_chars(begin, end, value, std::chars_format::scientific, precision).ptr);
+        begin, portable::toChars(begin, end, value, std::chars_format::scientific, precision).ptr);
     // "2.50e+250" says no more than "2.5e+250".
     const std::size_t exponent = text.find('e');
     std::size_t mantissaEnd = exponent;
@@ -338,8 +339,8 @@ std::size_t mostPngRows() {
 std::string numberText(double value, int digits) {
     if (value == 0) return "0";
     std::array<char, 64> buffer{};
-    return charsText(buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                                  value, std::chars_format::general, digits)
+    return charsText(buffer.data(), portable::toChars(buffer.data(), buffer.data() + buffer.size(),
+                                                      value, std::chars_format::general, digits)
                                         .ptr);
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "chart_drawing.h"
+#include "table/portable.h"
 #include "table/windows1252.h"
 
 namespace brisel::chart {
@@ -151,8 +152,8 @@ void PdfSurface::startObject(int object) {
 void PdfSurface::number(double value) {
     const double rounded = std::round(value * 100) / 100;
     std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                   rounded == 0 ? 0.0 : rounded, std::chars_format::fixed, 2);
+    const auto end = portable::toChars(digits.data(), digits.data() + digits.size(),
+                                       rounded == 0 ? 0.0 : rounded, std::chars_format::fixed, 2);
     // "12.50" says no more than "12.5", "3.00" no more than "3".
     const char* last = end.ptr;
     while (last[-1] == '0') --last;
@@ -165,8 +166,8 @@ void PdfSurface::colour(Colour colour, bool stroking) {
     for (const std::uint8_t part : {shown.red, shown.green, shown.blue}) {
         const double value = std::round(part / 255.0 * 1000) / 1000;
         std::array<char, 16> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                       std::chars_format::general, 3);
+        const auto end = portable::toChars(digits.data(), digits.data() + digits.size(), value,
+                                           std::chars_format::general, 3);
         m_content.append(digits.data(), end.ptr);
         m_content += ' ';
     }
@@ -325,8 +326,8 @@ void PdfSurface::finish() {
     write(std::to_string(m_contentLength) + "\nendobj\n");
     const auto dimension = [](double pixels) {
         std::array<char, 32> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                       pixels * pointsPerPixel, std::chars_format::fixed, 2);
+        const auto end = portable::toChars(digits.data(), digits.data() + digits.size(),
+                                           pixels * pointsPerPixel, std::chars_format::fixed, 2);
         return std::string(digits.data(), end.ptr);
     };
     startObject(page);

@@ -9,6 +9,7 @@
 
 #include "chart_drawing.h"
 #include "results/results.h"
+#include "table/portable.h"
 
 namespace brisel::chart {
 
@@ -158,8 +159,9 @@ void SvgSurface::number(double value) {
     // Two decimals are a hundredth of a pixel: more than any screen or print tells apart.
     const double rounded = std::round(value * 100) / 100;
     std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                   rounded == 0 ? 0.0 : rounded, std::chars_format::general, 12);
+    const auto end =
+        portable::toChars(digits.data(), digits.data() + digits.size(),
+                          rounded == 0 ? 0.0 : rounded, std::chars_format::general, 12);
     m_buffer.append(digits.data(), end.ptr);
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "portable.h"
 #include "scan.h"
 
 namespace brisel::table {
@@ -41,7 +42,7 @@ public:
 private:
     void grow(size_t size) {
         const size_t capacity = std::max({size, 2 * m_capacity, firstRoom});
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        auto data = portable::uninitializedChars(capacity);
         if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
         m_data = std::move(data);
         m_capacity = capacity;

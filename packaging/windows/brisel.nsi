@@ -212,6 +212,7 @@ Section "${NAME}" mainSection
   SetOutPath "$INSTDIR"
   File "${STAGE}\brisel.exe"
   File "${STAGE}\brisel-table.exe"
+  File "${STAGE}\brisel.html"
   File "${STAGE}\README.html"
   File "${STAGE}\LICENSE.txt"
   SetOutPath "$INSTDIR\examples"
@@ -300,6 +301,7 @@ Section Uninstall
 
   Delete "$INSTDIR\brisel.exe"
   Delete "$INSTDIR\brisel-table.exe"
+  Delete "$INSTDIR\brisel.html"
   Delete "$INSTDIR\README.html"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\examples\chipmunks.txt"

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "table/convert.h"
+#include "table/portable.h"
 
 namespace brisel::chart {
 namespace {
@@ -64,7 +65,7 @@ void expectSoundAxis(const Chart& chart) {
         double read = 0;
         std::string label = axis.ticks[k].label;
         std::erase(label, ',');
-        std::from_chars(label.data(), label.data() + label.size(), read);
+        portable::fromChars(label.data(), label.data() + label.size(), read);
         EXPECT_NEAR(read, axis.ticks[k].value, std::abs(axis.ticks[k].value) * 1e-9) << label;
     }
     for (const Row& row : chart.rows) {

@@ -238,7 +238,10 @@ TEST(SaveFile, KeepsTheIdentityOfTheFileItReplaces) {
          false,
          true},
     };
-    for (const auto& [way, named] : waysToSave) {
+    // The lambdas below capture a copy of the way: clang before version 16 cannot capture a
+    // structured binding.
+    for (const auto& [wayOfSaving, named] : waysToSave) {
+        const Way way = wayOfSaving;
         const NamedTemporaries temporaries(named);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(wayName(way)) + (named ? " (named temporary files), " : ", ") +
@@ -310,7 +313,10 @@ TEST(SaveFile, ThatFailsChangesNothingAndLeavesNoTemporaryFile) {
          Kind::cannotWrite, "File too large", 16},
     };
     const std::string bigTable(1000, 't');
-    for (const auto& [way, named] : waysToSave) {
+    // The lambdas below capture a copy of the way: clang before version 16 cannot capture a
+    // structured binding.
+    for (const auto& [wayOfSaving, named] : waysToSave) {
+        const Way way = wayOfSaving;
         const NamedTemporaries temporaries(named);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(wayName(way)) + (named ? " (named temporary files), " : ", ") +

@@ -119,7 +119,8 @@ path_before=$(user_path)
 echo "Installing for all users, silently"
 wine "$setup" /S
 folder=$drive_c/Program\ Files/Brisel
-for file in brisel.exe brisel-table.exe README.html LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
+for file in brisel.exe brisel-table.exe brisel.html README.html LICENSE.txt examples/chipmunks.txt \
+  Uninstall.exe; do
   [ -e "$folder/$file" ] || fail "not installed: $folder/$file"
 done
 [ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brisel.lnk" ] ||
@@ -201,7 +202,7 @@ unpacked="$drive_c/Unpacked here"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
-for file in brisel.exe brisel-table.exe README.html LICENSE.txt examples/chipmunks.txt; do
+for file in brisel.exe brisel-table.exe brisel.html README.html LICENSE.txt examples/chipmunks.txt; do
   [ -e "$folder/$file" ] || fail "not in the zip: $file"
 done
 check_table "$folder"
