@@ -143,12 +143,17 @@ std::string ResultsModel::summaryText() const {
                        (parsed == 1 ? " estimate row, " : " estimate rows, ") +
                        std::to_string(sections) +
                        (sections == 1 ? " model-selection section." : " model-selection sections.");
-    if (appropriate) text += " Bold: the appropriate model.";
-    if (tinted) {
-        text +=
-            " Italic on a tinted ground: not a number or not an estimate row, shown as the "
-            "table holds it.";
-    }
+    // What bold and tinted cells mean, where the table shows them. Picked at run time, each
+    // text stays whole in the program, where the package's spelling check reads it.
+    static const char* const notes[] = {
+        "",
+        " Bold: the appropriate model.",
+        " Italic on a tinted ground: not a number or not an estimate row, shown as the table "
+        "holds it.",
+        " Bold: the appropriate model. Italic on a tinted ground: not a number or not an "
+        "estimate row, shown as the table holds it.",
+    };
+    text += notes[(appropriate ? 1 : 0) + (tinted ? 2 : 0)];
     return text;
 }
 
@@ -194,11 +199,13 @@ SaveQuestion ResultsModel::question(Save save, std::span<const FileType> chartTy
             asked.title = "Save Workbook";
             asked.dialogName = "saveWorkbookDialog";
             asked.types = {choiceOf(FileType::xlsx)};
+            asked.named = {FileType::xlsx};
             break;
         case Save::csv:
             asked.title = "Save CSV";
             asked.dialogName = "saveCsvDialog";
             asked.types = {choiceOf(FileType::csv)};
+            asked.named = {FileType::csv};
             break;
         case Save::chart: {
             asked.title = "Save Chart";
@@ -208,6 +215,7 @@ SaveQuestion ResultsModel::question(Save save, std::span<const FileType> chartTy
             for (const FileType type : chartTypes) {
                 if (type != FileType::png || fitsPng) asked.types.push_back(choiceOf(type));
             }
+            asked.named.assign(chartTypes.begin(), chartTypes.end());
             if (!fitsPng && !shown.empty()) {
                 // Said before a name is asked for, and the dialog offers only what can be written.
                 asked.notice = "The chart has " + std::to_string(shown[0].rows.size()) +
@@ -229,8 +237,8 @@ FileType ResultsModel::typeOf(const SaveQuestion& question, std::string_view fil
     if (!extension.empty()) extension.erase(0, 1);
     for (char& letter : extension)
         letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    for (const FileTypeChoice& choice : question.types) {
-        if (choice.extension == extension) return choice.type;
+    for (const FileType type : question.named) {
+        if (choiceOf(type).extension == extension) return type;
     }
     if (question.types.empty()) return FileType::xlsx;
     const std::size_t chosen =

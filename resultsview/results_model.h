@@ -54,6 +54,9 @@ struct SaveQuestion {
     std::string title;
     std::string dialogName;
     std::vector<FileTypeChoice> types;
+    /// The types that a typed extension chooses: those offered, and for a chart every type its
+    /// backend draws (a PNG named for a chart too tall for one is refused with the reason).
+    std::vector<FileType> named;
     std::string suggestedName;
     std::string folder;
     std::string notice;
@@ -113,8 +116,9 @@ public:
     /// What `save` asks; a chart offers `chartTypes` (what the backend draws, in its order),
     /// without PNG when the chart is too tall for one, which the notice then says.
     SaveQuestion question(Save save, std::span<const FileType> chartTypes = {}) const;
-    /// The type that a chosen name writes: its own extension when the question offers that type
-    /// (in any case), else the type chosen in the list (`chosenType`, an index of its types).
+    /// The type that a chosen name writes: its own extension (in any case) when that names one of
+    /// the question's `named` types, else the type chosen in the list (`chosenType`, an index of
+    /// its types).
     static FileType typeOf(const SaveQuestion& question, std::string_view fileName, int chosenType);
     /// Remembers the folder of a chosen name: the next question starts there.
     void chose(std::string_view fileName);

@@ -143,6 +143,15 @@ HFONT createFont(const TFont& font, UINT dpi) {
 
 HINSTANCE programInstance() { return GetModuleHandleW(nullptr); }
 
+bool openClipboard() {
+    // Another program may hold the clipboard open for a moment.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (OpenClipboard(applicationWindow())) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 }  // namespace win32Platform
 
 using namespace win32Platform;

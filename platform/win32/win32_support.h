@@ -45,6 +45,10 @@ HINSTANCE programInstance();
 /// The application's hidden window: the clipboard's owner and the timers' target.
 HWND applicationWindow();
 
+/// Opens the clipboard for the application's window, trying again for a moment while another
+/// program holds it open. False when it stays held.
+bool openClipboard();
+
 /// Handles a message taken from the queue as the application's loop does: Tab and the arrow
 /// keys move between a form's controls, everything else goes to its window.
 void dispatchMessage(MSG& message);

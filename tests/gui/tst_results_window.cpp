@@ -33,11 +33,11 @@
 #include "results/writers.h"
 #include "resultsview/chart.h"
 #include "resultsview/forest_plot.h"
-#include "resultsview/results_window.h"
+#include "platform/qt/qt_results_window.h"
 #include "table/convert.h"
 #include "window_probe.h"
 
-using brisel::resultsview::ResultsWindow;
+using qtPlatform::ResultsWindow;
 using dialogDriver::MessageBoxWatcher;
 using qtWidgets::of;
 using namespace windowProbe;
@@ -666,7 +666,7 @@ private Q_SLOTS:
             // A link to a full device, which is written in place.
             QTest::addRow("%s, full disk", command)
                 << command << "full" + suffix
-                << "Stream write error on @/full" + suffix + ": No space left on device.";
+                << QStringLiteral("Stream write error: No space left on device.");
         }
     }
 

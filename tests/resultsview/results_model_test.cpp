@@ -231,7 +231,11 @@ const Case cases[] = {
       {"notice win32",
        "The chart has 1000 rows, more than a PNG picture holds (at most 876). "
        "It can be saved as EMF."},
-      {"suggest chart", "results-chart.svg"}}},
+      {"suggest chart", "results-chart.svg"},
+      // Named anyway, a PNG is what the drawing refuses, with the reason.
+      {"type qt tall.png 0", "png"},
+      {"type win32 tall.PNG 0", "png"},
+      {"type win32 tall 0", "emf"}}},
     {"the typed extension chooses the type, else the list",
      "",
      example(),
@@ -323,7 +327,7 @@ protected:
             const FileType type = ResultsModel::typeOf(asked, name, chosen);
             for (const FileTypeChoice& choice : asked.types)
                 if (choice.type == type) return choice.extension;
-            return type == FileType::png ? "png" : "<not offered>";
+            return type == FileType::png ? "png" : "<not a type of the backend>";
         }
         if (verb == "save") {
             std::string name;
