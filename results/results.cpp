@@ -10,6 +10,7 @@
 
 #include "table/estimate.h"
 #include "table/line_list.h"
+#include "table/pieces.h"
 
 namespace brisel::results {
 namespace {
@@ -198,8 +199,10 @@ ListingRow listingRowOf(const table::RowFacts& facts) {
 std::vector<ListingRow> listingRows(std::string_view listing) {
     std::vector<ListingRow> rows;
     table::TextLineList table, log;
-    table::scan(listing, table, log,
-                [&rows](const table::RowFacts& facts) { rows.push_back(listingRowOf(facts)); });
+    // In pieces, as Create Table scans: a large listing on several processors at once.
+    table::scanTextInPieces(listing, table, log, [&rows](const table::RowFacts& facts) {
+        rows.push_back(listingRowOf(facts));
+    });
     return rows;
 }
 
@@ -301,8 +304,11 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
 
 std::optional<double> animalsCapturedOfSection(const Results& results, int section) {
     std::optional<double> count;
-    for (const EstimateRow& row : results.rows) {
-        if (row.section != section || !row.animalsCaptured) continue;
+    // Rows stand in table order, so the rows of a section stand together: found without
+    // walking every row, a chart per section costs no more than the rows it draws.
+    const auto rows = std::ranges::equal_range(results.rows, section, {}, &EstimateRow::section);
+    for (const EstimateRow& row : rows) {
+        if (!row.animalsCaptured) continue;
         if (count && *count != *row.animalsCaptured) return std::nullopt;
         count = row.animalsCaptured;
     }
