@@ -17,6 +17,7 @@
 namespace {
 
 using brisel::io::FileError;
+using brisel::io::pathOf;
 
 std::string cannotOpen(const std::string& fileName) { return "Cannot open file " + fileName; }
 
@@ -24,11 +25,6 @@ std::string cannotCreate(const std::string& fileName) { return "Cannot create fi
 
 const char* const writeError = "Stream write error";
 const char* const readError = "Stream read error";
-
-// File names are UTF-8 on every system.
-std::filesystem::path pathOf(const std::string& fileName) {
-    return std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
-}
 
 // Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
 // after it would be cut off anyway, so a device that never ends (/dev/zero) stops there too.

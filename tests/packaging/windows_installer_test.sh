@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Brisel's Windows installer under Wine in a fresh prefix, checks what it made, uninstalls
 # it and checks that nothing of it is left; then runs the portable zip from an unpacked folder.
-# Usage: installer_test.sh SETUP.EXE ZIP LINUX-BRISEL-TABLE
+# Usage: windows_installer_test.sh SETUP.EXE ZIP LINUX-BRISEL-TABLE
 # Wine runs as an administrator, so a plain /S installs for all users, and /CurrentUser is given
 # for the per-user install.
 set -euo pipefail
