@@ -8,6 +8,7 @@
 #include <span>
 
 #include "io/files.h"
+#include "io/save_messages.h"
 #include "platform_error.h"
 #include "scintilla_messages.h"
 #include "table/line_ends.h"
@@ -21,9 +22,6 @@ using brisel::io::pathOf;
 
 std::string cannotOpen(const std::string& fileName) { return "Cannot open file " + fileName; }
 
-std::string cannotCreate(const std::string& fileName) { return "Cannot create file " + fileName; }
-
-const char* const writeError = "Stream write error";
 const char* const readError = "Stream read error";
 
 // Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
@@ -172,9 +170,7 @@ void TStrings::saveToFile(const std::string& fileName) const {
     try {
         brisel::io::saveFile(pathOf(fileName), text(), brisel::io::Waiting::refuse);
     } catch (const FileError& error) {
-        if (error.kind() == FileError::Kind::cannotCreate) {
-            throw PlatformError(cannotCreate(fileName));
-        }
-        throw PlatformError(writeError);
+        // The words of every save of the window, the results window's included.
+        throw PlatformError(brisel::io::saveErrorWords(error, fileName));
     }
 }
