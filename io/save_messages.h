@@ -8,12 +8,10 @@
 
 namespace brisel::io {
 
-/// The words of a failed save as every save of the window shows them: "Cannot create file NAME"
-/// when the file could not be created, "Stream write error" when writing it failed.
-std::string saveErrorWords(const FileError& error, std::string_view fileName);
-
-/// The same words with the system's reason after a colon:
-/// "Cannot create file /media/stick/run1.csv: Read-only file system".
+/// The message of a failed save as every save of the window shows it: "Cannot create file NAME"
+/// with the system's reason after a colon when the file could not be created
+/// ("Cannot create file /media/stick/run1.csv: Read-only file system"), "Stream write error"
+/// when writing it failed.
 std::string saveErrorMessage(const FileError& error, std::string_view fileName);
 
 }  // namespace brisel::io

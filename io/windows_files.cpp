@@ -7,19 +7,23 @@
 // After windows.h, whose types it uses.
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <random>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "command_line.h"
 #include "files.h"
+#include "helper_thread.h"
 #include "output_route.h"
 
 namespace fs = std::filesystem;
@@ -897,6 +901,33 @@ void restoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePage); }
 
 }  // namespace
 
+void announceRunning() {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
+        if (length == 0) return;
+        if (length < folder.size()) {
+            folder.resize(length);
+            break;
+        }
+        folder.resize(2 * folder.size());
+    }
+    const std::size_t cut = folder.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut == 0) return;
+    folder.resize(cut);
+    // Lower case as the installer makes it, by the invariant locale's rules.
+    std::wstring lower(folder.size(), L'\0');
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, folder.c_str(),
+                        static_cast<int>(folder.size()), lower.data(),
+                        static_cast<int>(lower.size()), nullptr, nullptr, 0) == 0)
+        return;
+    folder = lower;
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    // Never closed: the system lets it go when the program ends, however it ends.
+    ::CreateMutexW(nullptr, FALSE, (L"Brisel running in " + folder).c_str());
+}
+
 void setUpStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -908,6 +939,31 @@ void setUpStandardStreams() {
             std::atexit(restoreConsoleCodePage);
         }
     }
+}
+
+// ---- helper threads
+
+HelperThread::HelperThread(std::size_t stackSize, std::function<void()> work)
+    : m_work(std::make_unique<Work>(Work{std::move(work), nullptr})) {
+    // The size is what the stack reserves, not what it commits at once; the C runtime's start
+    // gives the thread what the runtime keeps for each thread.
+    m_handle = ::_beginthreadex(
+        nullptr, static_cast<unsigned>(stackSize),
+        [](void* work) -> unsigned {
+            static_cast<Work*>(work)->run();
+            return 0;
+        },
+        m_work.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (m_handle == 0)
+        throw std::system_error(errno, std::generic_category(), "cannot start a thread");
+}
+
+void HelperThread::waitForEnd() noexcept {
+    if (m_handle == 0) return;
+    const auto thread = reinterpret_cast<HANDLE>(m_handle);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    m_handle = 0;
 }
 
 }  // namespace brisel::io

@@ -20,7 +20,10 @@ namespace {
 using brisel::io::FileError;
 using brisel::io::pathOf;
 
-std::string cannotOpen(const std::string& fileName) { return "Cannot open file " + fileName; }
+// The system's reason follows the name: "Cannot open file C:\\a.txt: No such file or directory".
+std::string cannotOpen(const std::string& fileName, const FileError& error) {
+    return "Cannot open file " + fileName + ": " + error.reason();
+}
 
 const char* const readError = "Stream read error";
 
@@ -160,7 +163,7 @@ void TStrings::loadFromFile(const std::string& fileName) {
         }
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::cannotOpen) {
-            throw PlatformError(cannotOpen(fileName));
+            throw PlatformError(cannotOpen(fileName, error));
         }
         throw PlatformError(readError);
     }
@@ -171,6 +174,6 @@ void TStrings::saveToFile(const std::string& fileName) const {
         brisel::io::saveFile(pathOf(fileName), text(), brisel::io::Waiting::refuse);
     } catch (const FileError& error) {
         // The words of every save of the window, the results window's included.
-        throw PlatformError(brisel::io::saveErrorWords(error, fileName));
+        throw PlatformError(brisel::io::saveErrorMessage(error, fileName));
     }
 }

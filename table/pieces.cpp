@@ -2,13 +2,14 @@
 #include "pieces.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "cuts.h"
+#include "io/helper_thread.h"
+#include "piece_output.h"
 #include "scan.h"
 
 namespace brisel::table {
@@ -27,10 +30,14 @@ namespace {
 // the first few kilobytes, which are searched first.
 constexpr size_t cutSearchReach = size_t{64} << 10;
 constexpr size_t firstCutSearchReach = size_t{16} << 10;
-// The most threads a scan starts of its own accord.
+// The most threads a scan starts of its own accord: beyond a few, the memory's bandwidth, not
+// the processors, sets the pace.
 constexpr unsigned maxOwnThreads = 8;
-// The bytes of table and log that a piece passes on at a time once it is its turn.
-constexpr size_t handOverSize = size_t{64} << 10;
+// The most threads that BRISEL_SCAN_THREADS may ask for.
+constexpr unsigned maxForcedThreads = 64;
+// A helper thread's stack: the scan needs a few kilobytes of it, the sinks that take the lines
+// a little more.
+constexpr size_t helperStackSize = size_t{256} << 10;
 // The bytes that rows may hold while they wait for an estimate line before the rest of the
 // listing is searched for one; doubled each time one is found ahead. A file is read again for
 // that, a text in memory only searched. Low enough that a listing without estimate lines shows
@@ -38,70 +45,28 @@ constexpr size_t handOverSize = size_t{64} << 10;
 constexpr size_t firstWaitingLimitOfFile = size_t{32} << 10;
 constexpr size_t firstWaitingLimitOfText = size_t{1} << 10;
 
+// Threads for a scan, the caller's included, when its sizes name none: one per processor, up
+// to eight, unless BRISEL_SCAN_THREADS names a number (tests show a machine of any size so).
+unsigned ownThreadCount() {
+    static const unsigned count = [] {
+        if (const char* forced = std::getenv("BRISEL_SCAN_THREADS")) {
+            const std::string_view text(forced);
+            unsigned threads = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), threads);
+            if (error == std::errc{} && end == text.data() + text.size() && threads >= 1)
+                return std::min(threads, maxForcedThreads);
+        }
+        return std::clamp(std::thread::hardware_concurrency(), 1u, maxOwnThreads);
+    }();
+    return count;
+}
+
 // Thrown into a piece's scan to end it: another piece failed, or the listing ended before it.
 struct PieceDropped {};
-
-// Bytes that grow at their end, a line at a time, without the checks a string makes for each
-// piece appended.
-class Bytes {
-public:
-    static constexpr size_t firstRoom = size_t{1} << 20;
-
-    size_t size() const { return m_size; }
-    std::string_view view() const { return {m_data.get(), m_size}; }
-    // Appends `line` and CR LF.
-    void appendLine(std::string_view line) {
-        const size_t size = m_size + line.size() + 2;
-        if (size > m_capacity) grow(size);
-        char* out = m_data.get() + m_size;
-        if (!line.empty()) std::memcpy(out, line.data(), line.size());
-        out[line.size()] = '\r';
-        out[line.size() + 1] = '\n';
-        m_size = size;
-    }
-    void clear() { m_size = 0; }
-
-private:
-    void grow(size_t size) {
-        // Room that is never written costs no memory: a piece's lines mostly fit the first room
-        // asked for, and are not copied from one room to the next as they grow.
-        m_capacity = std::max({size, 2 * m_capacity, firstRoom});
-        auto data = std::make_unique_for_overwrite<char[]>(m_capacity);
-        if (m_size > 0) std::memcpy(data.get(), m_data.get(), m_size);
-        m_data = std::move(data);
-    }
-
-    std::unique_ptr<char[]> m_data;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
-
-// What a piece writes, kept until it is its turn: lines each followed by CR LF, and the facts of
-// its rows, their three texts one after the other.
-struct PieceOutput {
-    Bytes table;
-    int tableLines = 0;
-    Bytes log;
-    int logLines = 0;
-    std::string facts;
-    std::vector<std::array<size_t, 3>> factSizes;
-    // The size at which the piece next asks whether it may pass its lines on.
-    size_t nextHandOver = handOverSize;
-
-    size_t size() const { return table.size() + log.size() + facts.size(); }
-    void keep(const RowFacts& row) {
-        facts.append(row.row).append(row.model).append(row.animalsCaptured);
-        factSizes.push_back({row.row.size(), row.model.size(), row.animalsCaptured.size()});
-    }
-    void clear() {
-        table.clear();
-        log.clear();
-        tableLines = logLines = 0;
-        facts.clear();
-        factSizes.clear();
-        nextHandOver = handOverSize;
-    }
-};
+// Thrown into a piece's scan to give the piece back, to be scanned again from its start by
+// whichever thread takes it next: the thread is wanted for an earlier piece, or leaves.
+struct PieceReturned {};
 
 class TextBytes final : public ListingBytes {
 public:
@@ -115,12 +80,27 @@ private:
     std::string_view m_text;
 };
 
+// What a thread of the scan works with: the caller's thread or a helper, and its buffers.
+struct Worker {
+    Worker(bool isCaller, size_t block)
+        : isCaller(isCaller), buffer(block), window(cutLookBack + 1 + cutSearchReach) {}
+    bool isCaller;
+    std::vector<char> buffer;
+    std::vector<char> window;
+};
+
 // One scan of a listing in pieces. The listing is split at multiples of the piece size; the
 // piece of split k starts at the first cut after it (piece 0 at the start) and runs to the next
 // piece's start; a split with no cut close below it has an empty piece. Threads take the splits
 // in order, find their cuts and scan their pieces. The piece whose turn it is (all before it
 // written) passes its lines on as it goes; the others keep them until then, and wait once they
 // hold too many.
+//
+// Memory that runs short costs threads, not the listing: a helper that cannot start, or whose
+// piece runs out of memory, gives its piece back and leaves; the caller, running short, has
+// the helpers leave and the finished pieces dropped, and goes on alone. Only a caller short
+// of memory with nothing left to drop fails. A piece given back is scanned again from its cut,
+// the lines it had passed on skipped.
 class PieceRun {
 public:
     PieceRun(ListingBytes& listing, LineList& table, LineList& log, const RowFactsSink& facts,
@@ -135,21 +115,28 @@ private:
         std::optional<Cut> cut;
         Stage stage = Stage::notDone;
         std::unique_ptr<PieceOutput> output;
+        // What the piece passed on before it was given back.
+        PieceProgress passedOn;
     };
     class PieceLines;
 
-    void startHelpers();
-    void work();
-    std::optional<size_t> takeSplit();
-    const Cut* cutOf(size_t split, std::vector<char>& window);
+    void startHelpers(Worker& worker);
+    void helperWork();
+    void work(Worker& worker);
+    void scanSplit(Worker& worker, size_t split);
+    std::optional<size_t> takeSplit(const Worker& worker);
+    void giveBack(size_t split);
+    bool goOnAlone();
+    const Cut* cutOf(size_t split, Worker& worker);
     std::optional<Cut> searchCut(size_t split, std::vector<char>& window);
-    bool scanPiece(size_t split, const Cut& cut, PieceOutput& output, std::vector<char>& buffer,
-                   std::vector<char>& window);
+    bool scanPiece(Worker& worker, size_t split, const Cut& cut, PieceOutput& output);
     bool estimateLineFrom(std::uint64_t offset, std::vector<char>& buffer);
     void finishSplit(size_t split, std::unique_ptr<PieceOutput> output, bool listingEnds);
-    void handOver(size_t split, PieceOutput& output);
+    void handOver(const Worker& worker, size_t split, PieceOutput& output);
     void passOn(PieceOutput& output);
-    void checkStillWanted(size_t split) const;
+    void checkStillWanted(const Worker& worker, size_t split) const;
+    bool earlierPieceGivenBack(size_t split) const;
+    void fail(std::exception_ptr error);
     std::unique_ptr<PieceOutput> newOutput();
 
     ListingBytes& m_listing;
@@ -162,14 +149,14 @@ private:
     const bool m_tableHadLines;
 
     unsigned m_threads = 1;
-    std::thread::id m_caller;
     bool m_helpersStarted = false;
-    std::vector<std::thread> m_helpers;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Split> m_splits;
     size_t m_nextSplit = 0;
+    // Splits given back, to be taken again before the next one.
+    std::vector<size_t> m_givenBack;
     // Splits taken whose lines are not yet passed on.
     size_t m_pending = 0;
     size_t m_maxPending = 1;
@@ -182,40 +169,58 @@ private:
     // Splits from here on lie after the end of the listing (a NUL byte).
     std::atomic<size_t> m_end;
     std::atomic<bool> m_failed{false};
+    // The caller ran short of memory and goes on alone: the helpers leave.
+    std::atomic<bool> m_alone{false};
+    // Helpers started and not yet left.
+    unsigned m_helpersWorking = 0;
     // The listing holds no estimate line from here on.
     std::atomic<std::uint64_t> m_noEstimateLineFrom{UINT64_MAX};
     std::exception_ptr m_error;
     std::vector<std::unique_ptr<PieceOutput>> m_spareOutputs;
+    // Last, so that the helpers have left before what they use goes.
+    std::vector<io::HelperThread> m_helpers;
 };
 
-// The table or the log of a piece.
+// The table or the log of a piece. The lines that the piece passed on before it was given back
+// are skipped.
 class PieceRun::PieceLines final : public LineList {
 public:
-    PieceLines(PieceRun& run, size_t split, PieceOutput& output, bool isTable, int linesBefore)
+    PieceLines(PieceRun& run, const Worker& worker, size_t split, PieceOutput& output, bool isTable,
+               int linesBefore, size_t skipped)
         : m_run(run),
+          m_worker(worker),
           m_split(split),
           m_output(output),
           m_bytes(isTable ? output.table : output.log),
           m_lines(isTable ? output.tableLines : output.logLines),
-          m_linesBefore(linesBefore) {}
+          m_linesBefore(linesBefore),
+          m_skipped(skipped) {}
 
+    // Asked once, as the scan starts: a piece scanned again counts as it did the first time, so
+    // that it writes the same lines.
     int count() const override { return m_linesBefore + m_lines; }
     // The scan never reads its table back.
     Text get(int) const override { return {}; }
     void append(std::string_view line) override {
+        if (m_skipped > 0) {
+            --m_skipped;
+            return;
+        }
         m_bytes.appendLine(line);
         ++m_lines;
-        if (m_output.size() >= m_output.nextHandOver) m_run.handOver(m_split, m_output);
+        if (m_output.size() >= m_output.nextHandOver) m_run.handOver(m_worker, m_split, m_output);
     }
     void clear() override { throw std::logic_error("a piece's lines cannot be cleared"); }
 
 private:
     PieceRun& m_run;
+    const Worker& m_worker;
     size_t m_split;
     PieceOutput& m_output;
-    Bytes& m_bytes;
+    PieceBytes& m_bytes;
     int& m_lines;
     int m_linesBefore;
+    size_t m_skipped;
 };
 
 PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const RowFactsSink& facts,
@@ -230,6 +235,7 @@ PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const 
       m_tableHadLines(table.count() > 0) {
     m_sizes.piece = std::max<size_t>(1, m_sizes.piece);
     m_sizes.block = std::max<size_t>(1, m_sizes.block);
+    m_sizes.handOver = std::max<size_t>(1, m_sizes.handOver);
     const std::uint64_t piece = m_sizes.piece;
     const auto splits =
         static_cast<size_t>(std::max<std::uint64_t>(1, (m_size + piece - 1) / piece));
@@ -241,25 +247,25 @@ PieceRun::PieceRun(ListingBytes& listing, LineList& table, LineList& log, const 
 }
 
 void PieceRun::run() {
-    // Beyond a few threads the memory's bandwidth, not the processors, sets the pace.
-    unsigned threads = m_sizes.threads != 0
-                           ? m_sizes.threads
-                           : std::min(std::thread::hardware_concurrency(), maxOwnThreads);
+    unsigned threads = m_sizes.threads != 0 ? m_sizes.threads : ownThreadCount();
     threads = static_cast<unsigned>(std::clamp<size_t>(threads, 1, m_splits.size()));
     // Each thread scans one piece and may have finished one more that waits for its turn.
     m_maxPending = size_t{threads} + 1;
     m_waitingShare = m_sizes.waiting / m_maxPending;
     m_threads = threads;
-    m_caller = std::this_thread::get_id();
-    work();
-    for (std::thread& helper : m_helpers) helper.join();
+    m_spareOutputs.reserve(m_maxPending + 1);
+    m_givenBack.reserve(m_splits.size());
+    Worker caller(true, m_sizes.block);
+    work(caller);
+    for (io::HelperThread& helper : m_helpers) helper.join();
     if (m_error) std::rethrow_exception(m_error);
 }
 
 // Started once the caller has scanned a first block, by when a listing that can be cut nowhere
 // (one without estimate lines) has mostly shown itself: there they would find nothing to do.
-void PieceRun::startHelpers() {
-    if (m_helpersStarted || std::this_thread::get_id() != m_caller) return;
+// As many start as the system and the memory allow.
+void PieceRun::startHelpers(Worker& worker) {
+    if (m_helpersStarted || !worker.isCaller) return;
     m_helpersStarted = true;
     {
         std::lock_guard lock(m_mutex);
@@ -268,72 +274,162 @@ void PieceRun::startHelpers() {
             return;
         }
     }
-    for (unsigned k = 1; k < m_threads; ++k) {
-        try {
-            m_helpers.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break;  // fewer threads do the same work
+    try {
+        m_helpers.reserve(m_threads - 1);
+        for (unsigned k = 1; k < m_threads; ++k) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_helpersWorking;
+            }
+            try {
+                m_helpers.emplace_back(helperStackSize, [this] { helperWork(); });
+            } catch (...) {
+                std::lock_guard lock(m_mutex);
+                --m_helpersWorking;
+                throw;
+            }
         }
+    } catch (const std::system_error&) {
+        // fewer threads do the same work
+    } catch (const std::bad_alloc&) {
     }
 }
 
-void PieceRun::work() {
-    std::vector<char> buffer(m_sizes.block);
-    std::vector<char> window;
+void PieceRun::helperWork() {
     try {
-        while (const std::optional<size_t> split = takeSplit()) {
-            const Cut* cut = cutOf(*split, window);
-            if (cut == nullptr) {
-                finishSplit(*split, nullptr, false);
-                continue;
-            }
-            std::unique_ptr<PieceOutput> output = newOutput();
-            bool listingEnds = false;
+        Worker helper(false, m_sizes.block);
+        work(helper);
+    } catch (const std::bad_alloc&) {
+        // no memory for its buffers: the others do its share
+    }
+    std::lock_guard lock(m_mutex);
+    --m_helpersWorking;
+    m_changed.notify_all();
+}
+
+void PieceRun::work(Worker& worker) {
+    try {
+        while (const std::optional<size_t> split = takeSplit(worker)) {
             try {
-                listingEnds = scanPiece(*split, *cut, *output, buffer, window);
-            } catch (const PieceDropped&) {
-                if (m_failed) return;
-                // The listing ended in an earlier piece: this one writes nothing.
-                output.reset();
+                scanSplit(worker, *split);
+            } catch (const PieceReturned&) {
+                giveBack(*split);
+                if (!worker.isCaller && m_alone) return;
+            } catch (const std::bad_alloc&) {
+                giveBack(*split);
+                if (!worker.isCaller) return;
+                if (!goOnAlone()) throw;
             }
-            finishSplit(*split, std::move(output), listingEnds);
-            startHelpers();
         }
     } catch (const PieceDropped&) {
         // Another thread failed and said why.
     } catch (...) {
-        std::lock_guard lock(m_mutex);
-        if (!m_error) m_error = std::current_exception();
-        m_failed = true;
-        m_changed.notify_all();
+        fail(std::current_exception());
     }
 }
 
-std::optional<size_t> PieceRun::takeSplit() {
+void PieceRun::scanSplit(Worker& worker, size_t split) {
+    const Cut* cut = cutOf(split, worker);
+    if (cut == nullptr) {
+        finishSplit(split, nullptr, false);
+        return;
+    }
+    std::unique_ptr<PieceOutput> output = newOutput();
+    bool listingEnds = false;
+    try {
+        listingEnds = scanPiece(worker, split, *cut, *output);
+    } catch (const PieceDropped&) {
+        if (m_failed) throw;
+        // The listing ended in an earlier piece: this one writes nothing.
+        output.reset();
+    }
+    finishSplit(split, std::move(output), listingEnds);
+    startHelpers(worker);
+}
+
+// The next split to scan: one given back first. A helper leaves when there is none, or when the
+// caller goes on alone; the caller stays while helpers work, to take what they may give back.
+std::optional<size_t> PieceRun::takeSplit(const Worker& worker) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock,
-                   [this] { return m_failed || m_nextSplit >= m_end || m_pending < m_maxPending; });
-    if (m_failed || m_nextSplit >= m_end) return std::nullopt;
+    const auto allTaken = [this] { return m_nextSplit >= m_end; };
+    m_changed.wait(lock, [&] {
+        if (m_failed || !m_givenBack.empty()) return true;
+        if (!worker.isCaller && m_alone) return true;
+        if (allTaken()) return !worker.isCaller || m_helpersWorking == 0;
+        return m_pending < m_maxPending;
+    });
+    if (m_failed || (!worker.isCaller && m_alone)) return std::nullopt;
+    while (!m_givenBack.empty()) {
+        const auto first = std::min_element(m_givenBack.begin(), m_givenBack.end());
+        const size_t split = *first;
+        m_givenBack.erase(first);
+        if (split >= m_end) continue;
+        ++m_pending;
+        return split;
+    }
+    if (allTaken()) return std::nullopt;
     ++m_pending;
     return m_nextSplit++;
 }
 
+void PieceRun::giveBack(size_t split) {
+    std::lock_guard lock(m_mutex);
+    m_splits[split].output.reset();
+    m_givenBack.push_back(split);
+    --m_pending;
+    m_changed.notify_all();
+}
+
+// The caller ran short of memory: the helpers leave, giving back their pieces, and the pieces
+// that wait for their turn are dropped, to be scanned again when it comes. False when there was
+// nothing to let go of: the caller alone needs more memory than there is.
+bool PieceRun::goOnAlone() {
+    std::unique_lock lock(m_mutex);
+    bool letGo = !m_alone && m_helpersWorking > 0;
+    m_alone = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_failed || m_helpersWorking == 0; });
+    if (m_failed) throw PieceDropped{};
+    for (size_t split = m_turn; split < m_end && split < m_nextSplit; ++split) {
+        Split& entry = m_splits[split];
+        if (entry.stage != Stage::done) continue;
+        entry.stage = Stage::notDone;
+        entry.output.reset();
+        m_givenBack.push_back(split);
+        --m_pending;
+        letGo = true;
+    }
+    if (!m_spareOutputs.empty()) letGo = true;
+    m_spareOutputs.clear();
+    return letGo;
+}
+
 // The cut where the piece of `split` starts, none when it is empty: looked for once, by the
-// first thread that needs it.
-const Cut* PieceRun::cutOf(size_t split, std::vector<char>& window) {
+// first thread that needs it, or again by another when that one ran short of memory.
+const Cut* PieceRun::cutOf(size_t split, Worker& worker) {
     std::unique_lock lock(m_mutex);
     Split& entry = m_splits[split];
-    if (entry.cutState == CutState::unknown) {
-        entry.cutState = CutState::looking;
-        lock.unlock();
-        std::optional<Cut> cut = searchCut(split, window);
-        lock.lock();
-        entry.cut = std::move(cut);
-        entry.cutState = CutState::known;
-        m_changed.notify_all();
-    } else {
-        m_changed.wait(lock, [&] { return m_failed || entry.cutState == CutState::known; });
-        if (m_failed) throw PieceDropped{};
+    while (entry.cutState != CutState::known) {
+        if (entry.cutState == CutState::unknown) {
+            entry.cutState = CutState::looking;
+            lock.unlock();
+            std::optional<Cut> cut;
+            try {
+                cut = searchCut(split, worker.window);
+            } catch (...) {
+                lock.lock();
+                entry.cutState = CutState::unknown;
+                m_changed.notify_all();
+                throw;
+            }
+            lock.lock();
+            entry.cut = std::move(cut);
+            entry.cutState = CutState::known;
+            m_changed.notify_all();
+        } else {
+            m_changed.wait(lock, [&] { return m_failed || entry.cutState != CutState::looking; });
+            if (m_failed) throw PieceDropped{};
+        }
     }
     return entry.cut ? &*entry.cut : nullptr;
 }
@@ -342,7 +438,6 @@ std::optional<Cut> PieceRun::searchCut(size_t split, std::vector<char>& window) 
     const std::uint64_t splitAt = std::uint64_t{split} * m_sizes.piece;
     if (splitAt >= m_noEstimateLineFrom) return std::nullopt;
     const std::uint64_t start = splitAt - std::min<std::uint64_t>(splitAt, cutLookBack + 1);
-    window.resize(cutLookBack + 1 + cutSearchReach);
     // A cut found in the first part of the window is the one the whole window gives: the lines
     // above it are the same, and an earlier one would lie within the first part too.
     for (const size_t reach : {firstCutSearchReach, cutSearchReach}) {
@@ -364,13 +459,22 @@ std::optional<Cut> PieceRun::searchCut(size_t split, std::vector<char>& window) 
 
 // Scans the piece of `split` into `output`, passing its lines on as they come when it is its
 // turn; true when the listing ends in it (at a NUL byte).
-bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
-                         std::vector<char>& buffer, std::vector<char>& window) {
+bool PieceRun::scanPiece(Worker& worker, size_t split, const Cut& cut, PieceOutput& output) {
     const bool first = split == 0;
-    PieceLines table(*this, split, output, true, first && m_tableHadLines ? 1 : 0);
-    PieceLines log(*this, split, output, false, 0);
+    const PieceProgress passedOn = m_splits[split].passedOn;
+    PieceLines table(*this, worker, split, output, true, first && m_tableHadLines ? 1 : 0,
+                     passedOn.tableLines);
+    PieceLines log(*this, worker, split, output, false, 0, passedOn.logLines);
     RowFactsSink facts;
-    if (m_facts) facts = [&output](const RowFacts& row) { output.keep(row); };
+    if (m_facts) {
+        facts = [&output, skipped = passedOn.facts](const RowFacts& row) mutable {
+            if (skipped > 0) {
+                --skipped;
+            } else {
+                output.keep(row);
+            }
+        };
+    }
     StreamingScan scan(table, log, std::move(facts), first ? nullptr : &cut, m_nul);
     std::uint64_t at = cut.offset;
     // The piece ends at the first cut of a later split; until that is known, it goes on at least
@@ -386,17 +490,18 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
                 : (nextSplit < m_splits.size() ? std::uint64_t{nextSplit} * m_sizes.piece : m_size);
         if (at >= limit) {
             if (end || nextSplit >= m_splits.size()) break;
-            if (const Cut* next = cutOf(nextSplit, window)) {
+            if (const Cut* next = cutOf(nextSplit, worker)) {
                 end = next->offset;
             } else {
                 ++nextSplit;
             }
             continue;
         }
-        checkStillWanted(split);
-        const std::string_view block = m_listing.read(
-            at, std::span(buffer).first(
-                    static_cast<size_t>(std::min<std::uint64_t>(buffer.size(), limit - at))));
+        checkStillWanted(worker, split);
+        const std::string_view block =
+            m_listing.read(at, std::span(worker.buffer)
+                                   .first(static_cast<size_t>(
+                                       std::min<std::uint64_t>(worker.buffer.size(), limit - at))));
         if (block.empty()) break;
         scan.add(block);
         at += block.size();
@@ -405,7 +510,7 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
             // Rows wait for an estimate line: when none follows, they are dropped at once.
             const std::uint64_t from =
                 at - std::min<std::uint64_t>(at, StreamingScan::searchOverlap);
-            if (estimateLineFrom(from, buffer)) {
+            if (estimateLineFrom(from, worker.buffer)) {
                 waitingLimit *= 2;
             } else {
                 scan.noEstimateLineAfter();
@@ -414,7 +519,7 @@ bool PieceRun::scanPiece(size_t split, const Cut& cut, PieceOutput& output,
                 lookingAhead = false;
             }
         }
-        startHelpers();
+        startHelpers(worker);
     }
     scan.finish();
     return scan.ended();
@@ -453,7 +558,9 @@ void PieceRun::finishSplit(size_t split, std::unique_ptr<PieceOutput> output, bo
             lock.unlock();
             passOn(*lines);
             lock.lock();
-            m_spareOutputs.push_back(std::move(lines));
+            // The room reserved for spares is never outgrown.
+            if (m_spareOutputs.size() < m_spareOutputs.capacity())
+                m_spareOutputs.push_back(std::move(lines));
             --m_pending;
         }
         m_turn = m_turn + 1;
@@ -464,42 +571,74 @@ void PieceRun::finishSplit(size_t split, std::unique_ptr<PieceOutput> output, bo
 
 // Asked by a piece's lines as they grow: passes them on when it is the piece's turn, and
 // otherwise keeps them, waiting for the turn once they are too many.
-void PieceRun::handOver(size_t split, PieceOutput& output) {
-    checkStillWanted(split);
+void PieceRun::handOver(const Worker& worker, size_t split, PieceOutput& output) {
+    checkStillWanted(worker, split);
     if (m_turn != split) {
         if (output.size() < m_waitingShare) {
-            output.nextHandOver = output.size() + handOverSize;
+            output.nextHandOver = output.size() + m_sizes.handOver;
             return;
         }
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || m_turn == split || split >= m_end; });
+        m_changed.wait(lock, [&] {
+            return m_failed || m_turn == split || split >= m_end || (!worker.isCaller && m_alone) ||
+                   earlierPieceGivenBack(split);
+        });
+        if (earlierPieceGivenBack(split)) throw PieceReturned{};
         lock.unlock();
-        checkStillWanted(split);
+        checkStillWanted(worker, split);
     }
+    output.count(m_splits[split].passedOn);
     passOn(output);
 }
 
+// Passes a piece's lines and facts on. What the table, the log or the facts throw ends the scan.
 void PieceRun::passOn(PieceOutput& output) {
-    m_table.appendLines(output.table.view(), output.tableLines);
-    m_log.appendLines(output.log.view(), output.logLines);
-    std::string_view facts = output.facts;
-    for (const auto& [row, model, animalsCaptured] : output.factSizes) {
-        m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
-                         facts.substr(row + model, animalsCaptured)});
-        facts.remove_prefix(row + model + animalsCaptured);
+    try {
+        m_table.appendLines(output.table.view(), output.tableLines);
+        m_log.appendLines(output.log.view(), output.logLines);
+        std::string_view facts = output.facts;
+        for (const auto& [row, model, animalsCaptured] : output.factSizes) {
+            m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
+                             facts.substr(row + model, animalsCaptured)});
+            facts.remove_prefix(row + model + animalsCaptured);
+        }
+    } catch (...) {
+        fail(std::current_exception());
+        throw PieceDropped{};
     }
-    output.clear();
+    output.clear(m_sizes.handOver);
 }
 
-void PieceRun::checkStillWanted(size_t split) const {
+void PieceRun::checkStillWanted(const Worker& worker, size_t split) const {
     if (m_failed || split >= m_end) throw PieceDropped{};
+    if (!worker.isCaller && m_alone) throw PieceReturned{};
+}
+
+// Whether a piece before `split` was given back and waits for a thread: a piece that waits for
+// its turn gives way to it, as all threads might be waiting.
+bool PieceRun::earlierPieceGivenBack(size_t split) const {
+    return std::any_of(m_givenBack.begin(), m_givenBack.end(),
+                       [split](size_t given) { return given < split; });
+}
+
+void PieceRun::fail(std::exception_ptr error) {
+    std::lock_guard lock(m_mutex);
+    if (!m_error) m_error = std::move(error);
+    m_failed = true;
+    m_changed.notify_all();
 }
 
 std::unique_ptr<PieceOutput> PieceRun::newOutput() {
-    std::lock_guard lock(m_mutex);
-    if (m_spareOutputs.empty()) return std::make_unique<PieceOutput>();
-    std::unique_ptr<PieceOutput> output = std::move(m_spareOutputs.back());
-    m_spareOutputs.pop_back();
+    std::unique_ptr<PieceOutput> output;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_spareOutputs.empty()) {
+            output = std::move(m_spareOutputs.back());
+            m_spareOutputs.pop_back();
+        }
+    }
+    if (!output) output = std::make_unique<PieceOutput>();
+    output->nextHandOver = m_sizes.handOver;
     return output;
 }
 

@@ -30,10 +30,14 @@ struct PieceSizes {
     std::size_t piece = std::size_t{2} << 20;
     /// Bytes read at a time.
     std::size_t block = std::size_t{128} << 10;
+    /// The bytes of table, log and facts that a piece passes on at a time once it is its turn.
+    std::size_t handOver = std::size_t{64} << 10;
     /// The bytes of table, log and facts that the pieces not yet written may hold together,
     /// shared out among them; a piece that holds its share waits for its turn.
     std::size_t waiting = std::size_t{6} << 20;
-    /// Threads, the caller's included; 0 for one per processor, up to eight.
+    /// Threads, the caller's included; 0 for one per processor, up to eight, or as many as the
+    /// environment variable BRISEL_SCAN_THREADS names (up to 64). Fewer start where the system
+    /// or the memory allows no more.
     unsigned threads = 0;
 };
 
@@ -41,7 +45,9 @@ struct PieceSizes {
 /// cut only where no rule of the scan reaches across, several at once on a large listing. The
 /// table, the log and `facts`, when given, get exactly what one scan gives them, in order, as the
 /// pieces are done; only what the next few pieces give waits in memory. What the listing, the
-/// table, the log or `facts` throw ends the scan and is thrown here.
+/// table, the log or `facts` throw ends the scan and is thrown here. Memory that runs short
+/// costs helper threads, not the listing: std::bad_alloc is thrown only when the caller's thread
+/// alone cannot have the memory of a scan in one pass.
 void scanFileInPieces(ListingBytes& listing, LineList& table, LineList& log,
                       const RowFactsSink& facts = {}, const PieceSizes& sizes = {});
 

@@ -3,8 +3,6 @@
 // chart's view, showing the results model.
 #include "qt_results_window.h"
 
-#include <qcustomplot.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -15,7 +13,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -26,9 +23,10 @@
 #include "platform/tapplication.h"
 #include "platform/tform.h"
 #include "platform/tresultswindow.h"
+#include "qt_chart.h"
+#include "qt_chart_view.h"
 #include "qt_estimates_table.h"
 #include "qt_support.h"
-#include "resultsview/forest_plot.h"
 
 namespace qtPlatform {
 
@@ -43,8 +41,7 @@ namespace {
 // What the chart's drawing writes, in the order the save dialog offers it.
 constexpr FileType chartTypes[] = {FileType::png, FileType::svg, FileType::pdf};
 
-brisel::resultsview::ChartFormat chartFormatOf(FileType type) {
-    using brisel::resultsview::ChartFormat;
+ChartFormat chartFormatOf(FileType type) {
     return type == FileType::svg   ? ChartFormat::svg
            : type == FileType::pdf ? ChartFormat::pdf
                                    : ChartFormat::png;
@@ -96,25 +93,17 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_chartList->setMinimumContentsLength(24);
     connect(m_chartList, &QComboBox::currentIndexChanged, this,
             [this](int item) { showSection(item); });
-    // The plot fills its view, and keeps its rows readable: a chart of many rows scrolls.
-    m_plot = new QCustomPlot;
-    m_plot->setObjectName(QStringLiteral("forestPlot"));
-    m_plotView = new QScrollArea;
-    m_plotView->setObjectName(QStringLiteral("chartView"));
-    m_plotView->setWidget(m_plot);
-    m_plotView->setWidgetResizable(true);
-    m_plotView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_plotView->setFrameShape(QFrame::NoFrame);
-    m_plotView->setMinimumSize(360, 220);
-    // The plot takes every wheel turn for itself; the view scrolls with them instead.
-    m_plot->installEventFilter(this);
+    // The chart fills its view, and keeps its rows readable: a chart of many rows scrolls.
+    m_chartView = new ChartView;
+    m_chartView->setObjectName(QStringLiteral("chartView"));
+    m_chartView->setMinimumSize(360, 220);
     auto* chartPart = new QWidget;
     auto* chartLayout = new QVBoxLayout(chartPart);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartLayout->setSpacing(0);
     chartLayout->addWidget(m_chartTabs);
     chartLayout->addWidget(m_chartList, 0, Qt::AlignLeft);
-    chartLayout->addWidget(m_plotView, 1);
+    chartLayout->addWidget(m_chartView, 1);
 
     auto* tablePart = new QWidget;
     auto* tableLayout = new QVBoxLayout(tablePart);
@@ -216,10 +205,7 @@ void ResultsWindow::showSection(int section) {
     m_model.showSection(static_cast<std::size_t>(section));
     const auto shown = m_model.shownChart();
     if (shown.empty()) return;
-    brisel::resultsview::drawForestPlot(*m_plot, shown);
-    m_plot->setMinimumHeight(brisel::chart::pictureOf(shown).smallestHeight);
-    // Drawn once the window has its size.
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    m_chartView->showCharts(shown);
 }
 
 void ResultsWindow::sizeParts() {
@@ -241,10 +227,6 @@ void ResultsWindow::closeWith(QWidget* mainWindow) {
 }
 
 bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_plot && event->type() == QEvent::Wheel) {
-        QApplication::sendEvent(m_plotView->verticalScrollBar(), event);
-        return true;
-    }
     if (watched == m_mainWindow && event->type() == QEvent::Close && event->isAccepted()) close();
     return QWidget::eventFilter(watched, event);
 }
@@ -288,8 +270,7 @@ void ResultsWindow::save(Save save) {
         ResultsModel::saveBytes(name, m_model.tableBytes(type));
         return;
     }
-    const QByteArray bytes =
-        brisel::resultsview::chartFileBytes(m_model.shownChart(), chartFormatOf(type));
+    const QByteArray bytes = chartFileBytes(m_model.shownChart(), chartFormatOf(type));
     ResultsModel::saveBytes(
         name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
@@ -303,7 +284,7 @@ void ResultsWindow::saveChart() { save(Save::chart); }
 void ResultsWindow::copyChart() {
     const auto shown = m_model.shownChart();
     if (shown.empty()) return;
-    QApplication::clipboard()->setImage(brisel::resultsview::chartImage(shown));
+    QApplication::clipboard()->setImage(chartImage(shown));
 }
 
 }  // namespace qtPlatform
@@ -329,6 +310,8 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
         m_impl->window->closeWith(qtPlatform::widgetOf(*m_owner));
     }
     m_impl->window->showResults(tableText, listingText, listingPath);
+    if (!m_impl->window->isVisible())
+        qtPlatform::keepOnScreen(*m_impl->window, qtPlatform::widgetOf(*m_owner));
     m_impl->window->show();
     m_impl->window->raise();
     m_impl->window->activateWindow();

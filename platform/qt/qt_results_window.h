@@ -8,16 +8,15 @@
 #include "resultsview/results_model.h"
 
 class QComboBox;
-class QCustomPlot;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QSplitter;
 class QTabBar;
 class QTableView;
 
 namespace qtPlatform {
 
+class ChartView;
 class EstimatesTable;
 
 /// The results window of the Qt backend: it shows a ResultsModel (the estimates table, the
@@ -69,8 +68,7 @@ private:
     QLabel* m_summary;
     QTabBar* m_chartTabs;
     QComboBox* m_chartList;
-    QCustomPlot* m_plot;
-    QScrollArea* m_plotView;
+    ChartView* m_chartView;
     QSplitter* m_splitter;
     bool m_partsSized = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/platform_error.h"
 #include "platform/tform.h"
 #include "win32_chart.h"
+#include "win32_clipboard_picture.h"
 #include "win32_support.h"
 
 using namespace win32Platform;
@@ -88,17 +89,7 @@ void TResultsWindow::Impl::copyChart() {
     // Word and PowerPoint take the metafile, as a picture that stays sharp; others the bitmap.
     HENHMETAFILE metafile = chartMetafile(shown);
     HBITMAP bitmap = brisel::chart::pictureOf(shown).fitsPng() ? chartBitmap(shown) : nullptr;
-    if (!openClipboard()) {
-        DeleteEnhMetaFile(metafile);
-        if (bitmap) DeleteObject(bitmap);
-        throw PlatformError("Cannot open the clipboard");
-    }
-    EmptyClipboard();
-    const bool placed = SetClipboardData(CF_ENHMETAFILE, metafile) != nullptr;
-    if (!placed) DeleteEnhMetaFile(metafile);
-    if (bitmap && !SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
-    CloseClipboard();
-    if (!placed) throw PlatformError("Cannot put the chart on the clipboard");
+    putPicturesOnClipboard(metafile, bitmap);
 }
 
 TResultsWindow::TResultsWindow(TForm* owner, std::string_view name)

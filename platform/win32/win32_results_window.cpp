@@ -145,6 +145,7 @@ void TResultsWindow::Impl::create(HWND owner) {
     }
     SetWindowPos(window, nullptr, 0, 0, scaled(980 * 120 / 96, dpi), scaled(780 * 120 / 96, dpi),
                  SWP_NOMOVE | SWP_NOZORDER);
+    keepOnScreen(window, owner);
 }
 
 void TResultsWindow::Impl::show(std::string_view tableText, std::string_view listingText,

@@ -193,8 +193,8 @@ TEST(BriselTableBadInput, WritesTheFileThatALinkNamesBeforeThatFileIsThere) {
 }
 
 // Under a lowered address-space limit a listing of any size converts, since it is read a block
-// at a time; a listing whose rows wait for more than that memory fails alone: the next listing is
-// converted, and nothing is left of the failed one.
+// at a time, on as many threads as the memory allows; a listing whose rows wait for more than
+// that memory fails alone: the next listing is converted, and nothing is left of the failed one.
 TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front: an address-space "
@@ -202,6 +202,13 @@ TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
     }
     ScratchFolder folder;
     writeBytes(folder / "big.txt", afterFiller(std::size_t{64} << 20, exampleListing));
+    // 64 MB of whole runs, which the scan cuts into pieces for its threads.
+    std::string runs;
+    while (runs.size() < (std::size_t{64} << 20)) runs += exampleListing;
+    writeBytes(folder / "runs.txt", runs);
+    runs = {};
+    const Outcome unlimited = folder.run({"runs.txt"});
+    ASSERT_EQ(unlimited.exitCode, 0);
     // Two million "See " lines: 20 MB of labels, which wait for the estimate line at the end.
     std::string seeLines = seeLinesOnly(2'000'000);
     writeBytes(folder / "nothing-follows.txt", seeLines);
@@ -209,15 +216,18 @@ TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
     seeLines = {};
     writeBytes(folder / "small.txt", exampleListing);
     fs::create_directory(folder / "tables");
-    const Outcome run = folder.run(
-        {"--out-dir", "tables", "big.txt", "nothing-follows.txt", "waiting.txt", "small.txt"},
-        {.shellSetup = "ulimit -v 32768;"});
+    const Outcome run = folder.run({"--out-dir", "tables", "big.txt", "runs.txt",
+                                    "nothing-follows.txt", "waiting.txt", "small.txt"},
+                                   {.shellSetup = "ulimit -v 32768;"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "brisel-table: cannot convert waiting.txt: not enough memory\n");
-    EXPECT_EQ(entryNames(folder / "tables"),
-              (std::vector<std::string>{"big.brs", "nothing-follows.brs", "small.brs"}));
+    EXPECT_EQ(
+        entryNames(folder / "tables"),
+        (std::vector<std::string>{"big.brs", "nothing-follows.brs", "runs.brs", "small.brs"}));
     EXPECT_EQ(readBytes(folder / "tables/big.brs"), exampleTable);
+    EXPECT_TRUE(readBytes(folder / "tables/runs.brs") == unlimited.out)
+        << "not the table that the run without a limit wrote";
     EXPECT_EQ(readBytes(folder / "tables/nothing-follows.brs"), headerRow);
     EXPECT_EQ(readBytes(folder / "tables/small.brs"), exampleTable);
 }

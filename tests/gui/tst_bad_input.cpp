@@ -210,19 +210,26 @@ int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 ro
     const QString small = folder + "/small.txt";
     const QString big = folder + "/big.txt";
     const auto smallTable = brisel::table::convertListing(readFile(small).toStdString());
-    // An area's bytes in a word: "small" for the small listing or its table or log.
-    auto describe = [](TMemo* memo, const std::string& ofSmall) {
+    // "create runs" builds a table that fits: the one that one pass gives, made before the limit.
+    const auto bigTable = scenario == "create runs"
+                              ? brisel::table::convertListing(readFile(big).toStdString())
+                              : brisel::table::Conversion{};
+    // An area's bytes in a word: "small" for the small listing or its table or log, "one pass's"
+    // for the big listing's table or log as one pass gives it.
+    auto describe = [](TMemo* memo, const std::string& ofSmall, const std::string& ofBig = {}) {
         const QByteArray bytes = bytesOf(memo);
         if (bytes.isEmpty()) return QByteArray("empty");
         if (bytes == QByteArray::fromStdString(ofSmall)) return QByteArray("small");
+        if (!ofBig.empty() && bytes == QByteArray::fromStdString(ofBig))
+            return QByteArray("one pass's");
         return QByteArray::number(bytes.size()) + " bytes";
     };
     auto report = [&](const char* command, const MessageBoxWatcher& boxes) {
         QByteArray line = command + QByteArray(": ") + QByteArray::number(boxes.count());
         line += boxes.count() == 1 ? " box \"" + boxes.text.toUtf8() + '"' : QByteArray(" boxes");
         line += "; listing " + describe(form.M_CapOut, asLoaded(readFile(small)).toStdString());
-        line += "; table " + describe(form.M_Table, smallTable.table);
-        line += "; log " + describe(form.M_Log, smallTable.log);
+        line += "; table " + describe(form.M_Table, smallTable.table, bigTable.table);
+        line += "; log " + describe(form.M_Log, smallTable.log, bigTable.log);
         line += "; " + window.steps().toUtf8();
         std::printf("%s\n", line.constData());
         std::fflush(stdout);
@@ -232,7 +239,8 @@ int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 ro
     window.load(small);
     window.create();
     // "create" builds the table of the big listing, loaded while there is room for it.
-    if (scenario == "create") {
+    const bool creates = scenario.startsWith("create");
+    if (creates) {
         MessageBoxWatcher boxes;
         window.load(big);
         report("load big", boxes);
@@ -241,7 +249,7 @@ int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 ro
     if (!limit.leaveRoom(room)) return 4;
     {
         MessageBoxWatcher boxes;
-        if (scenario == "create") {
+        if (creates) {
             window.create();
             report("create", boxes);
         } else {
@@ -314,7 +322,7 @@ private Q_SLOTS:
 
         QTest::addRow("file without read permission")
             << "locked.txt" << smallListing << qint64{0} << noBytes << true
-            << "Cannot open file %1." << noBytes;
+            << "Cannot open file %1: Permission denied." << noBytes;
         QTest::addRow("an executable, cut at its first NUL")
             << "/bin/true" << noBytes << qint64{0} << noBytes << false << none << noBytes;
         QTest::addRow("random bytes without NUL")
@@ -478,7 +486,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("sizeLimit");  // bytes that a file may grow to; 0: no limit
         QTest::addColumn<QString>("message");
         QTest::addRow("a folder name longer than the file system takes")
-            << QString(300, 'd') + "/table.brs" << 0 << "Cannot create file %1.";
+            << QString(300, 'd') + "/table.brs" << 0
+            << "Cannot create file %1: File name too long.";
         QTest::addRow("a new file, the size limit reached half way")
             << "new.brs" << 16 << "Stream write error.";
         QTest::addRow("a file through a link, the size limit reached half way")
@@ -569,6 +578,20 @@ private Q_SLOTS:
                    "load big: 0 boxes; listing " + markerListing + "; table empty; log empty; E--",
                    "create: " + box + "; listing " + markerListing +
                        "; table empty; log empty; E--",
+                   "load small: 0 boxes; listing small; table empty; log empty; E--",
+                   "create: 0 boxes; listing small; table small; log small; -EE"};
+        // Whole runs, which the scan cuts into pieces for its threads: a table that fits the
+        // room is built whole, however many threads the scan has.
+        QByteArray runs;
+        const QByteArray example = readFile(BRISEL_EXAMPLES "/chipmunks.txt");
+        while (runs.size() < (24 << 20)) runs += example;
+        const QString runsListing = QString::number(runs.size()) + " bytes";
+        QTest::addRow("building the table of 24 MiB of runs, room for eight times the table")
+            << "create runs" << runs << 32 << 0
+            << QStringList{
+                   "load big: 0 boxes; listing " + runsListing + "; table empty; log empty; E--",
+                   "create: 0 boxes; listing " + runsListing +
+                       "; table one pass's; log one pass's; -EE",
                    "load small: 0 boxes; listing small; table empty; log empty; E--",
                    "create: 0 boxes; listing small; table small; log small; -EE"};
         // Short marker lines make a table fifteen times the listing: about 100 MiB here. Built

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -298,6 +299,97 @@ TEST(Pieces, AFailingTableEndsTheScan) {
             sizes.threads = threads;
             EXPECT_THROW(scanTextInPieces(listing, table, log, {}, sizes), std::runtime_error);
             EXPECT_TRUE(whole.table.starts_with(table.text()));
+        }
+    }
+}
+
+// Memory that runs short on a helper thread costs that thread, not the listing; the caller's
+// thread, running short, goes on alone; only when it runs short alone does the scan fail. Each
+// way gives the table of one pass, whichever pieces the threads held when memory ran out.
+TEST(Pieces, MemoryRunningShortCostsThreadsNotTheListing) {
+    // A listing file whose reads run out of memory: on the helpers' threads or on the caller's,
+    // at one read or at every read from it on, reads counted on the threads named.
+    class ShortOfMemory final : public ListingBytes {
+    public:
+        enum class Where { helpers, caller };
+        ShortOfMemory(std::string_view bytes, Where where, int failingRead, bool fromThenOn)
+            : m_bytes(bytes),
+              m_where(where),
+              m_failingRead(failingRead),
+              m_fromThenOn(fromThenOn) {}
+        std::uint64_t size() const override { return m_bytes.size(); }
+        std::string_view read(std::uint64_t offset, std::span<char> buffer) override {
+            const bool onCaller = std::this_thread::get_id() == m_caller;
+            if (onCaller == (m_where == Where::caller)) {
+                const int read = m_reads++;
+                if (read == m_failingRead || (m_fromThenOn && read > m_failingRead))
+                    throw std::bad_alloc();
+            }
+            return m_bytes.read(offset, buffer);
+        }
+
+    private:
+        FileBytes m_bytes;
+        Where m_where;
+        int m_failingRead;
+        bool m_fromThenOn;
+        const std::thread::id m_caller = std::this_thread::get_id();
+        std::atomic<int> m_reads{0};
+    };
+    using Where = ShortOfMemory::Where;
+    struct Case {
+        const char* name;
+        Where where;
+        int failingRead;
+        bool fromThenOn;
+        size_t piece;
+        bool fails;
+    };
+    // The caller's first block is read before any helper starts: from the third read on, there
+    // are helpers to let go of. In a first piece of 20000 bytes, the caller's twentieth read
+    // comes after it passed lines on, which it skips when it scans the piece again.
+    const Case cases[] = {
+        {"no helper can read", Where::helpers, 0, true, 700, false},
+        {"a helper's first read", Where::helpers, 0, false, 700, false},
+        {"a helper's fourth read", Where::helpers, 3, false, 700, false},
+        {"a helper's twentieth read", Where::helpers, 19, false, 700, false},
+        {"helpers' reads from the tenth on", Where::helpers, 9, true, 700, false},
+        {"the caller's third read", Where::caller, 2, false, 700, false},
+        {"the caller's twentieth read", Where::caller, 19, false, 20000, false},
+        {"the caller's reads from the third on", Where::caller, 2, true, 700, true},
+        {"the caller's first read, a scan of one thread", Where::caller, 0, false, 700, true},
+    };
+    std::mt19937 rng(23);
+    const std::string listing = testing::randomRuns(rng, 400);
+    const Scanned whole = literalScan(listing);
+    for (const Case& c : cases) {
+        for (const unsigned threads : {2u, 4u, 8u}) {
+            for (const Facts asked : {Facts::unasked, Facts::asked}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads" +
+                             (asked == Facts::asked ? ", facts asked" : ""));
+                ShortOfMemory bytes(listing, c.where, c.failingRead, c.fromThenOn);
+                TextLineList table, log;
+                std::vector<literal::RowFacts> facts;
+                PieceSizes sizes;
+                sizes.piece = c.piece;
+                sizes.block = 300;
+                sizes.waiting = 3000;
+                // Pieces pass their lines on part-way, also those that are given back later.
+                sizes.handOver = 200;
+                sizes.threads = threads;
+                const auto scanPieces = [&] {
+                    scanFileInPieces(bytes, table, log,
+                                     asked == Facts::asked ? collect(facts) : RowFactsSink(),
+                                     sizes);
+                };
+                if (c.fails) {
+                    EXPECT_THROW(scanPieces(), std::bad_alloc);
+                    EXPECT_TRUE(whole.table.starts_with(table.text()));
+                } else {
+                    scanPieces();
+                    EXPECT_EQ((Scanned{table.text(), log.text(), facts}), withFacts(whole, asked));
+                }
+            }
         }
     }
 }

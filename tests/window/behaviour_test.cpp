@@ -275,12 +275,14 @@ TEST_P(WindowBehaviour, CommandsLeaveTheAreasAndButtonsAsDesigned) {
         case Error::cannotOpenMissingFile:
             EXPECT_EQ(errors.count(), 1);
             EXPECT_EQ(errors.caption(), "Brisel");
-            EXPECT_EQ(errors.text(), "Cannot open file " + path("no such file.txt") + ".");
+            EXPECT_EQ(errors.text(), "Cannot open file " + path("no such file.txt") +
+                                         ": No such file or directory.");
             break;
         case Error::cannotCreateInMissingFolder:
             EXPECT_EQ(errors.count(), 1);
             EXPECT_EQ(errors.caption(), "Brisel");
-            EXPECT_EQ(errors.text(), "Cannot create file " + pathInMissingFolder() + ".");
+            EXPECT_EQ(errors.text(), "Cannot create file " + pathInMissingFolder() +
+                                         ": No such file or directory.");
             break;
     }
 }
