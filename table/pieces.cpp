@@ -143,6 +143,8 @@ private:
     LineList& m_table;
     LineList& m_log;
     const RowFactsSink& m_facts;
+    // The appropriate model of the section of the last row passed on.
+    Text m_appropriate;
     PieceSizes m_sizes;
     const StreamingScan::Nul m_nul;
     const std::uint64_t m_size;
@@ -522,6 +524,9 @@ bool PieceRun::scanPiece(Worker& worker, size_t split, const Cut& cut, PieceOutp
         startHelpers(worker);
     }
     scan.finish();
+    if (const auto appropriate = scan.sectionAppropriate()) {
+        output.sectionAppropriate = Text(*appropriate);
+    }
     return scan.ended();
 }
 
@@ -596,12 +601,17 @@ void PieceRun::passOn(PieceOutput& output) {
     try {
         m_table.appendLines(output.table.view(), output.tableLines);
         m_log.appendLines(output.log.view(), output.logLines);
-        std::string_view facts = output.facts;
-        for (const auto& [row, model, animalsCaptured] : output.factSizes) {
-            m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
-                             facts.substr(row + model, animalsCaptured)});
-            facts.remove_prefix(row + model + animalsCaptured);
+        size_t at = 0;
+        for (size_t index = 0; index < output.factSizes.size(); ++index) {
+            RowFacts row = output.factsAt(index, at);
+            // A piece after a cut does not know the section of its rows above its first
+            // section: theirs is the section of the row before, in the piece before.
+            if (row.sectionKnown) m_appropriate.assign(row.appropriateModel);
+            row.appropriateModel = m_appropriate;
+            row.sectionKnown = true;
+            m_facts(row);
         }
+        if (output.sectionAppropriate) m_appropriate = *output.sectionAppropriate;
     } catch (...) {
         fail(std::current_exception());
         throw PieceDropped{};
