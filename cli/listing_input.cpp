@@ -83,11 +83,25 @@ private:
     std::uint64_t m_size;
 };
 
+// A listing whose first byte is NUL gives no table at all: /dev/zero, a sparse file, a disk
+// image. It is reported rather than taken as an empty listing.
+FileError noTextError(const ListingInput& listing) {
+    return FileError("cannot read " + listing.name() +
+                     ": it holds no text before its first NUL byte");
+}
+
 }  // namespace
 
 void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
                  const table::RowFactsSink& facts) {
-    if (const std::optional<std::uint64_t> size = listing.size()) {
+    // A file whose size the system gives as 0 may still hold bytes (/proc/self/maps): it is read
+    // to its end, as a pipe is.
+    const std::optional<std::uint64_t> size = listing.size();
+    if (size && *size > 0) {
+        char first = 0;
+        if (listing.readAt(0, std::span(&first, 1)) == 1 && first == '\0') {
+            throw noTextError(listing);
+        }
         FileBytes bytes(listing, *size);
         table::PieceSizes sizes;
         // Rows' facts are several times the size of their rows: the pieces hold less of them,
@@ -102,9 +116,10 @@ void scanListing(ListingInput& listing, table::LineList& table, table::LineList&
     table::StreamingScan scan(table, log, facts);
     std::vector<char> block(blockSize);
     // Past a NUL byte nothing counts, so the rest of the listing is not read.
-    while (!scan.ended()) {
+    for (bool first = true; !scan.ended(); first = false) {
         const std::size_t count = listing.read(block);
         if (count == 0) break;
+        if (first && block[0] == '\0') throw noTextError(listing);
         scan.add(std::string_view(block.data(), count));
     }
     scan.finish();

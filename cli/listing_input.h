@@ -43,6 +43,8 @@ public:
     /// False for standard input, a pipe (also a process substitution such as <(zcat x.gz)) or a
     /// device: what has no file name of its own to name the listing by.
     bool isFile() const { return m_file.size().has_value(); }
+    /// The listing's name in messages: its file name, or "standard input".
+    const std::string& name() const { return m_name; }
 
 private:
     ListingInput(std::string name, io::InputFile file);
@@ -56,7 +58,8 @@ private:
 /// threads at once, and when many rows wait for an estimate line it is read ahead for one: if
 /// none follows, the waiting rows are dropped at once instead of being held to the end. `facts`,
 /// when given, is told of each estimate row. Throws FileError when the listing cannot be read to
-/// its end.
+/// its end, or when its first byte is NUL: it holds no text then. A file that the system gives
+/// the size 0 is read to its end.
 void scanListing(ListingInput& listing, table::LineList& table, table::LineList& log,
                  const table::RowFactsSink& facts = {});
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exports.h"
@@ -44,7 +45,14 @@ void convertListing(brisel::cli::ListingInput& listing, brisel::cli::TableOutput
 
 class Converter {
 public:
-    explicit Converter(const Options& options) : m_options(options) {}
+    explicit Converter(const Options& options) : m_options(options) {
+        for (const std::string& listing : m_options.listings) {
+            if (listing == brisel::cli::standardStreamName) continue;
+            if (const auto id = brisel::io::idOf(brisel::io::pathOf(listing))) {
+                m_listingIds.emplace_back(*id, listing);
+            }
+        }
+    }
 
     /// Converts one listing to its output; false, with a message on standard error, when the
     /// listing could not be read or the table not written.
@@ -58,14 +66,17 @@ public:
             auto input = listing == brisel::cli::standardStreamName
                              ? brisel::cli::ListingInput::ofStandardInput()
                              : brisel::cli::ListingInput::ofFile(brisel::io::pathOf(listing));
+            const auto output = outputPathFor(listing);
+            if (output) refuseListingAsOutput(*output);
             if (m_options.format == Format::tsv) {
-                brisel::cli::TableOutput output = openOutput(listing);
-                convertListing(input, output, log);
+                brisel::cli::TableOutput table =
+                    output ? brisel::cli::TableOutput(*output) : brisel::cli::TableOutput();
+                convertListing(input, table, log);
             } else {
                 // A workbook or CSV file is written as the rows are found, each with the facts
                 // that only the listing tells.
                 m_numbers.convert(input, brisel::cli::listingName(listing, input.isFile()), log,
-                                  outputPathFor(listing));
+                                  output);
             }
             printedLog.flush();
             // Input that is no listing (an empty or binary file, a workbook, a table) gives an
@@ -115,9 +126,17 @@ public:
     }
 
 private:
-    brisel::cli::TableOutput openOutput(const std::string& listing) {
-        const auto path = outputPathFor(listing);
-        return path ? brisel::cli::TableOutput(*path) : brisel::cli::TableOutput();
+    // An output that is one of the listings (by any name, a hard link included) would destroy
+    // it: refused before anything is written.
+    void refuseListingAsOutput(const fs::path& output) const {
+        const auto id = brisel::io::idOf(output);
+        if (!id) return;
+        for (const auto& [listingId, listing] : m_listingIds) {
+            if (listingId == *id) {
+                throw brisel::cli::OutputFailed("cannot write " + output.string() +
+                                                ": it is the listing " + listing);
+            }
+        }
     }
 
     // Where the output of `listing` goes; none for standard output. The output folder is made
@@ -149,6 +168,7 @@ private:
     }
 
     const Options& m_options;
+    std::vector<std::pair<brisel::io::FileId, std::string>> m_listingIds;
     bool m_stopped = false;
     bool m_folderMade = false;
     std::map<fs::path, std::string> m_writtenFor;
@@ -169,6 +189,8 @@ int printText(std::string_view text) {
 
 int main(int argc, char** argv) {
     brisel::io::setUpStandardStreams();
+    // Ctrl-C, a SIGTERM or a closed terminal leaves no temporary file and no output half written.
+    brisel::io::endOnInterruption();
     brisel::io::announceRunning();
     Options options;
     try {

@@ -82,7 +82,12 @@ private:
 /// An output written piece by piece and put in place only by `finish`: until then, and after any
 /// failure, the file that was there keeps its bytes, and no temporary file is left behind.
 /// A regular file keeps its identity (owner, group, mode, hard links, a symbolic link to it);
-/// devices and names of already open files (/dev/stdout) are written in place.
+/// devices and names of already open files (/dev/stdout) are written in place. A file that
+/// cannot be replaced by a rename (several hard links, another user's file in a sticky folder) is
+/// rewritten in place after a copy of its old content is on disk beside it as NAME~, which goes
+/// once the new content is on disk: a program stopped half way leaves the old content whole
+/// there. A temporary file that a killed program left in the folder is removed by the next save
+/// there.
 class OutputFile {
 public:
     /// Opens `path` for writing. Throws FileError(cannotCreate), also for a file without any
@@ -115,6 +120,24 @@ private:
 
 /// Writes `bytes` as the whole new content of `path`, safely as OutputFile does.
 void saveFile(const std::filesystem::path& path, std::string_view bytes, Waiting waiting);
+
+/// Makes SIGINT, SIGTERM and SIGHUP (on Windows, Ctrl-C, Ctrl-Break and closing the console) end
+/// the program as they do by default, with status 130, 143 or 129, once the temporary files of the
+/// outputs not yet finished are removed; an output that is being put in place is finished first.
+/// For command-line programs; a signal ignored from the start stays ignored.
+void endOnInterruption();
+
+/// Where a file is stored: two names with equal ids name the same file, whether through hard
+/// links, symbolic links or different spellings of one path.
+struct FileId {
+    std::uint64_t device = 0;  ///< the file system (POSIX) or volume (Windows) that holds it
+    std::uint64_t index = 0;   ///< the file within it: inode or file index
+    bool operator==(const FileId&) const = default;
+};
+
+/// The id of the regular file that `path` names, at the end of its symbolic links; none when no
+/// such file is there (a folder, a device, a pipe) or the system cannot tell.
+std::optional<FileId> idOf(const std::filesystem::path& path);
 
 /// The path that a name in UTF-8 stands for, on every system: on Windows a path made from a plain
 /// std::string would read it in the ANSI code page, which cannot hold every name ("湖.txt").

@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading listings and writing outputs on POSIX systems. Every call of the file module into the
 // operating system is in this file, so that another system's implementation can sit beside it.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -157,13 +164,6 @@ int syncFile(int fd) {
     return errno;
 }
 
-// Puts a folder's new entry on disk. A folder that cannot be opened for reading cannot be
-// synchronised by this program at all, which is no failure of the save.
-int syncFolder(const fs::path& folder) {
-    const Descriptor opened(openFile(folder, O_RDONLY | O_DIRECTORY));
-    return opened.valid() ? syncFile(opened.get()) : 0;
-}
-
 fs::path folderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
@@ -213,52 +213,284 @@ Resolved resolve(const fs::path& path) {
     fail(Kind::cannotCreate, ELOOP);
 }
 
-struct Temporary {
-    Descriptor file;
-    fs::path name;
+// ---- Folders and temporary files
+
+// Set by tests to make every temporary file a named one, as on a file system without unnamed
+// files.
+bool namedTemporariesOnly = false;
+
+// A folder that an output is made in, held open for the whole output, so that its temporary
+// files are named, put in place and removed in this folder even when it is renamed meanwhile.
+struct Folder {
+    Descriptor fd;
+    fs::path path;          // as the output named it, to see at the end whether it still leads here
+    bool readable = false;  // open for reading: it can be listed and synchronised
 };
 
-// A new file in `folder` under a name that no file has yet: hidden, short, so that it fits
-// wherever the target's name fits, and ending in ".tmp", so that one left by a killed run is
-// easy to recognise. False, with the system's error, when the folder takes no new file.
-bool createTemporary(const fs::path& folder, mode_t mode, Temporary& made, int& error) {
-    std::random_device seed;
-    std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".brisel-%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        const fs::path candidate = folder / name;
-        const int fd = openFile(candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-        if (fd >= 0) {
-            made = {Descriptor(fd), candidate};
-            return true;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            return false;
-        }
+// Throws FileError(kind) when the folder cannot be entered.
+Folder openFolder(const fs::path& path, Kind kind) {
+    Folder folder;
+    folder.path = path;
+    folder.fd = Descriptor(openFile(path, O_RDONLY | O_DIRECTORY));
+    folder.readable = folder.fd.valid();
+#if defined(O_PATH)
+    // A folder that this user may enter and write but not list.
+    if (!folder.fd.valid() && errno == EACCES) {
+        folder.fd = Descriptor(openFile(path, O_PATH | O_DIRECTORY));
     }
-    error = EEXIST;
-    return false;
+#endif
+    if (!folder.fd.valid()) fail(kind, errno);
+    return folder;
 }
 
-// A file without a name that holds a copy of an output until it is written in place: beside the
-// target where its folder takes a new file, else in the system's temporary folder. Its name is
-// removed at once, so nothing is left of it whatever happens to the program.
-Descriptor unnamedCopyFor(const fs::path& target) {
-    Temporary copy;
-    int error = 0;
-    bool made = createTemporary(folderOf(target), 0600, copy, error);
-    if (!made) {
-        std::error_code ec;
-        const fs::path systemFolder = fs::temp_directory_path(ec);
-        if (!ec) made = createTemporary(systemFolder, 0600, copy, error);
-    }
-    if (!made) fail(Kind::cannotCreate, error);
-    ::unlink(copy.name.c_str());
-    return std::move(copy.file);
+// Puts a folder's new entries on disk. A folder that could not be opened for reading cannot be
+// synchronised by this program at all, which is no failure of the save.
+int syncFolder(const Folder& folder) { return folder.readable ? syncFile(folder.fd.get()) : 0; }
+
+// False when the folder's name now leads elsewhere or nowhere: it was moved or removed.
+bool folderStillThere(const Folder& folder) {
+    struct stat named {};
+    struct stat held {};
+    return ::stat(folder.path.c_str(), &named) == 0 && ::fstat(folder.fd.get(), &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
+
+constexpr std::string_view temporaryPrefix = ".brisel-";
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t temporaryDigits = 16;
+
+// Hidden, short, so that it fits wherever the target's name fits, and recognisable as ours.
+std::string randomTemporaryName() {
+    static thread_local std::mt19937_64 random = [] {
+        std::random_device seed;
+        return std::mt19937_64((std::uint64_t{seed()} << 32) | seed());
+    }();
+    char name[32];
+    std::snprintf(name, sizeof name, ".brisel-%016llx.tmp",
+                  static_cast<unsigned long long>(random()));
+    return name;
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != temporaryPrefix.size() + temporaryDigits + temporarySuffix.size() ||
+        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(temporaryPrefix.size(), temporaryDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The temporary files that have a name now, for the signal handler to remove: fixed slots that
+// it reads without locks or allocation.
+struct NamedTemporary {
+    std::atomic<bool> used{false};
+    int folder = -1;
+    char name[32] = {};
+};
+NamedTemporary namedTemporaries[32];
+std::mutex namedTemporariesLock;
+
+// The slot that now holds `name`, or -1 when all are taken (the name is then not removed on a
+// signal, only by the next save in its folder).
+int rememberName(int folder, const std::string& name) {
+    const std::lock_guard lock(namedTemporariesLock);
+    for (int slot = 0; slot < static_cast<int>(std::size(namedTemporaries)); ++slot) {
+        NamedTemporary& entry = namedTemporaries[slot];
+        if (entry.used.load(std::memory_order_relaxed)) continue;
+        entry.folder = folder;
+        std::snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
+        entry.used.store(true, std::memory_order_release);
+        return slot;
+    }
+    return -1;
+}
+
+void forgetName(int slot) {
+    if (slot < 0) return;
+    const std::lock_guard lock(namedTemporariesLock);
+    namedTemporaries[slot].used.store(false, std::memory_order_release);
+}
+
+// True where an unnamed file can later be given a name (through /proc/self/fd).
+bool canNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A new file in a folder: without a name where the file system allows it (nothing is left of it
+// whatever happens to the program), else under a temporary name. Either way it is locked while
+// this program has it open, so that the next save in the folder can tell a file that a killed
+// run left behind from one that a running one writes.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() { removeName(); }
+
+    bool valid() const { return m_file.valid(); }
+    int get() const { return m_file.get(); }
+
+    /// False, with the system's error, when the folder takes no new file.
+    bool create(const Folder& folder, mode_t mode, int& error) {
+        m_folder = folder.fd.get();
+#if defined(O_TMPFILE)
+        if (!namedTemporariesOnly && canNameUnnamedFiles()) {
+            const int fd = ::openat(m_folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                m_file = Descriptor(fd);
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                return true;
+            }
+            // Only a file system without unnamed files makes a named one instead.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                error = errno;
+                return false;
+            }
+        }
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            // Known to the signal handler only once it is ours: a signal in between leaves it
+            // to the next save in the folder.
+            const std::string name = randomTemporaryName();
+            const int fd = ::openat(m_folder, name.c_str(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                m_file = Descriptor(fd);
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                m_name = name;
+                m_slot = rememberName(m_folder, name);
+                return true;
+            }
+            error = errno;
+            if (error != EEXIST) return false;
+        }
+        return false;
+    }
+
+    /// Gives the file `name` in its folder, replacing a file of that name when `replacing`; 0 or
+    /// the system's error. An unnamed file is linked in straight under `name` where it is new,
+    /// else under a temporary name that the rename then puts in place.
+    int giveName(const std::string& name, bool replacing) {
+        if (m_name.empty()) {
+            char self[48];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_file.get());
+            if (!replacing) {
+                if (::linkat(AT_FDCWD, self, m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    return 0;
+                }
+                if (errno != EEXIST) return errno;
+            }
+            for (int attempt = 0; m_name.empty(); ++attempt) {
+                const std::string temporary = randomTemporaryName();
+                if (::linkat(AT_FDCWD, self, m_folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    m_name = temporary;
+                    m_slot = rememberName(m_folder, temporary);
+                    break;
+                }
+                const int error = errno;
+                if (error != EEXIST || attempt == 100) return error;
+            }
+        }
+        if (::renameat(m_folder, m_name.c_str(), m_folder, name.c_str()) != 0) return errno;
+        forgetName(m_slot);
+        m_slot = -1;
+        m_name.clear();
+        return 0;
+    }
+
+    /// Removes the file's temporary name, if it has one; the file stays open.
+    void removeName() {
+        if (m_name.empty()) return;
+        ::unlinkat(m_folder, m_name.c_str(), 0);
+        forgetName(m_slot);
+        m_slot = -1;
+        m_name.clear();
+    }
+
+    int close() { return m_file.close(); }
+    /// Removes the name and closes the file.
+    void reset() {
+        removeName();
+        m_file.reset();
+    }
+
+private:
+    int m_folder = -1;  // borrowed from the Folder, which outlives the file
+    Descriptor m_file;
+    std::string m_name;  // in the folder; empty while the file has none
+    int m_slot = -1;
+};
+
+// Removes the temporary files of this user's that a killed run left in the folder: named as
+// ours, a regular file with no other link, and locked by no running program.
+void removeStaleTemporaries(const Folder& folder) {
+    if (!folder.readable) return;
+    const int listed = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        const Descriptor file(::openat(folder.fd.get(), entry->d_name,
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid() || status.st_nlink != 1) {
+            continue;
+        }
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        ::unlinkat(folder.fd.get(), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// ---- Signals
+
+std::atomic<int> outputsBeingPutInPlace{0};
+std::atomic<int> deferredSignal{0};
+
+[[noreturn]] void endBySignal(int signal) {
+    for (const NamedTemporary& entry : namedTemporaries) {
+        if (entry.used.load(std::memory_order_acquire)) ::unlinkat(entry.folder, entry.name, 0);
+    }
+    // Ended by the signal itself, so that a calling shell sees 128 + its number and stops too.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+extern "C" void onEndingSignal(int signal) {
+    if (outputsBeingPutInPlace.load() > 0) {
+        deferredSignal.store(signal);
+        return;
+    }
+    endBySignal(signal);
+}
+
+// While an output is being put in place, an ending signal waits until it is: a rewrite in place
+// is not cut short, and a name given is not removed again.
+class PuttingInPlace {
+public:
+    PuttingInPlace() { ++outputsBeingPutInPlace; }
+    ~PuttingInPlace() {
+        if (--outputsBeingPutInPlace == 0) {
+            if (const int signal = deferredSignal.exchange(0)) endBySignal(signal);
+        }
+    }
+    PuttingInPlace(const PuttingInPlace&) = delete;
+    PuttingInPlace& operator=(const PuttingInPlace&) = delete;
+};
 
 // Gives a new file the owner, group and mode of the one it replaces, and checks that it took
 // them all: a file system may ignore a change (FAT) or refuse it (a user who may not give a
@@ -395,12 +627,16 @@ void InputFile::rewind() {
 
 struct OutputFile::State {
     Route route = Route::direct;
+    Folder folder;      // where the output is made; none for a direct output
     Descriptor target;  // the target, open for writing; none for a new file
     bool targetIsRegular = false;
-    Descriptor side;                // the temporary file, or the unnamed copy
-    fs::path temporaryName;         // the temporary file's name while it is there
-    fs::path finalName;             // the name that the temporary file takes
-    std::uint64_t size = 0;         // bytes written so far
+    Descriptor source;      // the old file, open for reading, to copy aside before it is rewritten
+    TemporaryFile side;     // the new file, or the unnamed copy of an output written in place
+    std::string finalName;  // the target's name in its folder
+    bool replacesExisting = false;
+    std::string keptName;        // the copy of the old content beside the file, while it is there
+    bool targetTouched = false;  // the rewrite in place has begun
+    std::uint64_t size = 0;      // bytes written so far
     std::uint64_t writtenBack = 0;  // bytes of a replacement already on their way to the disk
     bool finished = false;
     std::string brokenReason;  // why an earlier step failed; nothing more is done then
@@ -408,7 +644,10 @@ struct OutputFile::State {
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() { dropTemporary(); }
+    // The kept copy goes unless the rewrite began and failed: then it holds the old content.
+    ~State() {
+        if (!targetTouched) removeKeptCopy();
+    }
 
     void open(const fs::path& path, Waiting waiting, bool keepsCopy);
     void write(std::string_view bytes);
@@ -420,8 +659,11 @@ struct OutputFile::State {
 
 private:
     void openTarget(const fs::path& path, int flags, Waiting waiting);
-    bool prepareReplacement(const fs::path& name, const struct stat& old);
-    void dropTemporary();
+    void enterFolder(const fs::path& file);
+    bool prepareReplacement(const struct stat& old);
+    void makeUnnamedCopy();
+    void keepOldContent();
+    void removeKeptCopy();
     void reserveInPlace(std::uint64_t newSize);
     void writeInPlaceAt(std::string_view bytes, std::uint64_t offset);
     void endInPlace(std::uint64_t newSize);
@@ -437,16 +679,11 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
         return;
     }
     if (!resolved.exists) {
+        enterFolder(resolved.path);
         // Created as any new file is, so that the user's umask and the folder's default access
         // rules decide its mode; nobody else can have a copy of its content to protect.
-        Temporary temporary;
         int error = 0;
-        if (!createTemporary(folderOf(resolved.path), 0666, temporary, error)) {
-            fail(Kind::cannotCreate, error);
-        }
-        side = std::move(temporary.file);
-        temporaryName = temporary.name;
-        finalName = resolved.path;
+        if (!side.create(folder, 0666, error)) fail(Kind::cannotCreate, error);
         route = Route::replace;
         return;
     }
@@ -468,15 +705,20 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
     struct stat opened {};
     if (::fstat(target.get(), &opened) != 0) fail(Kind::cannotCreate, errno);
     if ((opened.st_mode & 0222) == 0) fail(Kind::cannotCreate, EACCES);
+    enterFolder(resolved.path);
     // A rename would split hard links from the file, or replace another file than the one
     // opened; such a file is written in place.
     const bool sameFile = named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-    if (sameFile && opened.st_nlink == 1 && prepareReplacement(resolved.path, opened)) {
+    replacesExisting = true;
+    if (sameFile && opened.st_nlink == 1 && prepareReplacement(opened)) {
         route = Route::replace;
         return;
     }
     route = Route::inPlace;
-    if (keepsCopy) side = unnamedCopyFor(resolved.path);
+    // Its old content is copied aside before it is rewritten, so it must be readable.
+    source = Descriptor(openFile(path, O_RDONLY | nonBlocking));
+    if (!source.valid()) fail(Kind::cannotCreate, errno);
+    if (keepsCopy) makeUnnamedCopy();
 }
 
 void OutputFile::State::openTarget(const fs::path& path, int flags, Waiting waiting) {
@@ -491,26 +733,89 @@ void OutputFile::State::openTarget(const fs::path& path, int flags, Waiting wait
     widenPipe(target.get());
 }
 
+// Holds the target's folder open, and clears it of what killed saves left there.
+void OutputFile::State::enterFolder(const fs::path& file) {
+    folder = openFolder(folderOf(file), Kind::cannotCreate);
+    finalName = file.filename().string();
+    if (finalName.empty() || finalName == "." || finalName == "..") {
+        fail(Kind::cannotCreate, EISDIR);
+    }
+    removeStaleTemporaries(folder);
+}
+
 // A temporary file beside the target that already has the target's identity; false, with
 // nothing left behind, when the folder takes no new file or the identity cannot be given.
-bool OutputFile::State::prepareReplacement(const fs::path& name, const struct stat& old) {
-    Temporary temporary;
+bool OutputFile::State::prepareReplacement(const struct stat& old) {
     int error = 0;
     // Made readable by its owner only until it has the old file's mode.
-    if (!createTemporary(folderOf(name), 0600, temporary, error)) return false;
-    side = std::move(temporary.file);
-    temporaryName = temporary.name;
-    finalName = name;
+    if (!side.create(folder, 0600, error)) return false;
     if (takeIdentity(side.get(), old)) return true;
-    dropTemporary();
     side.reset();
     return false;
 }
 
-void OutputFile::State::dropTemporary() {
-    if (temporaryName.empty()) return;
-    ::unlink(temporaryName.c_str());
-    temporaryName.clear();
+// A file without a name that holds an output until it is written in place: beside the target
+// where its folder takes a new file, else in the system's temporary folder.
+void OutputFile::State::makeUnnamedCopy() {
+    int error = 0;
+    bool made = side.create(folder, 0600, error);
+    if (!made) {
+        std::error_code ec;
+        const fs::path systemFolder = fs::temp_directory_path(ec);
+        if (!ec) {
+            try {
+                made = side.create(openFolder(systemFolder, Kind::cannotCreate), 0600, error);
+            } catch (const FileError&) {
+            }
+        }
+    }
+    if (!made) fail(Kind::cannotCreate, error);
+    // Nothing of it may stay, whatever happens to the program.
+    side.removeName();
+}
+
+// Copies the old content beside the file as NAME~ and puts the copy on disk before the file is
+// rewritten, so that whatever stops the program half way, the old content stands whole there.
+void OutputFile::State::keepOldContent() {
+    if (!source.valid()) {
+        source = Descriptor(::openat(folder.fd.get(), finalName.c_str(),
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!source.valid()) fail(Kind::cannotCreate, errno);
+    }
+    struct stat old {};
+    if (::fstat(source.get(), &old) != 0) fail(Kind::cannotWrite, errno);
+    TemporaryFile copy;
+    int error = 0;
+    if (!copy.create(folder, 0600, error)) fail(Kind::cannotCreate, error);
+    std::vector<char> block(copyBlockSize);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(source.get(), block.data(), block.size(), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(Kind::cannotWrite, errno);
+        if (got == 0) break;
+        if (const int failed =
+                writeAll(copy.get(), std::string_view(block.data(), static_cast<size_t>(got)))) {
+            fail(Kind::cannotWrite, failed);
+        }
+        offset += got;
+    }
+    // As readable as the file itself.
+    ::fchmod(copy.get(), old.st_mode & 0666);
+    if (const int failed = syncFile(copy.get())) fail(Kind::cannotWrite, failed);
+    // An older copy goes first, so that an unnamed copy is linked in under its name at once,
+    // with no temporary name in between; the file itself is still whole meanwhile.
+    const std::string name = finalName + "~";
+    ::unlinkat(folder.fd.get(), name.c_str(), 0);
+    if (const int failed = copy.giveName(name, false)) fail(Kind::cannotCreate, failed);
+    keptName = name;
+    if (const int failed = copy.close()) fail(Kind::cannotWrite, failed);
+    if (const int failed = syncFolder(folder)) fail(Kind::cannotWrite, failed);
+}
+
+void OutputFile::State::removeKeptCopy() {
+    if (keptName.empty()) return;
+    ::unlinkat(folder.fd.get(), keptName.c_str(), 0);
+    keptName.clear();
 }
 
 void OutputFile::State::write(std::string_view bytes) {
@@ -542,21 +847,21 @@ void OutputFile::State::finishDirect() {
 
 void OutputFile::State::finishReplacement() {
     if (const int error = syncFile(side.get())) fail(Kind::cannotWrite, error);
-    if (const int error = side.close()) fail(Kind::cannotWrite, error);
-    if (::rename(temporaryName.c_str(), finalName.c_str()) != 0) {
-        const int refused = errno;
+    const PuttingInPlace putting;
+    // A folder moved or removed meanwhile is no longer where the output was asked for.
+    if (!folderStillThere(folder)) fail(Kind::cannotWrite, ENOENT);
+    if (const int refused = side.giveName(finalName, replacesExisting)) {
         // A new file has no old one to write in place of.
         if (!target.valid()) fail(Kind::cannotWrite, refused);
         // The folder refuses the exchange (a sticky folder, for one): the old file is written
         // in place, from the temporary file.
-        const Descriptor copy(openFile(temporaryName, O_RDONLY));
-        if (!copy.valid()) fail(Kind::cannotWrite, errno);
-        dropTemporary();
-        copyInPlace(copy.get(), size);
+        side.removeName();
+        copyInPlace(side.get(), size);
+        side.reset();
         return;
     }
-    temporaryName.clear();
-    if (const int error = syncFolder(folderOf(finalName))) fail(Kind::cannotWrite, error);
+    if (const int error = side.close()) fail(Kind::cannotWrite, error);
+    if (const int error = syncFolder(folder)) fail(Kind::cannotWrite, error);
     target.reset();
 }
 
@@ -594,16 +899,24 @@ void OutputFile::State::endInPlace(std::uint64_t newSize) {
     }
     if (const int error = syncFile(target.get())) fail(Kind::cannotWrite, error);
     if (const int error = target.close()) fail(Kind::cannotWrite, error);
+    // The new content is on disk: the copy of the old one has done its work.
+    removeKeptCopy();
 }
 
 void OutputFile::State::putInPlace(std::string_view bytes) {
+    const PuttingInPlace putting;
+    keepOldContent();
     reserveInPlace(bytes.size());
+    targetTouched = true;
     writeInPlaceAt(bytes, 0);
     endInPlace(bytes.size());
 }
 
 void OutputFile::State::copyInPlace(int copy, std::uint64_t newSize) {
+    const PuttingInPlace putting;
+    keepOldContent();
     reserveInPlace(newSize);
+    targetTouched = true;
     std::vector<char> block(copyBlockSize);
     std::uint64_t offset = 0;
     while (offset < newSize) {
@@ -648,6 +961,33 @@ void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     OutputFile::State state;
     state.open(path, waiting, false);
     finishWholeAlongRoute(state, bytes);
+}
+
+void endOnInterruption() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        ::sigaction(signal, nullptr, &old);
+        // A signal ignored from the start (nohup, a job in the background) stays ignored.
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction handler {};
+        handler.sa_handler = onEndingSignal;
+        handler.sa_flags = SA_RESTART;
+        ::sigemptyset(&handler.sa_mask);
+        ::sigaction(signal, &handler, nullptr);
+    }
+}
+
+namespace testing {
+
+void useNamedTemporaryFiles(bool named) { namedTemporariesOnly = named; }
+
+}  // namespace testing
+
+std::optional<FileId> idOf(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // ------------------------------------------------------------------------------------------

@@ -11,11 +11,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -309,8 +311,10 @@ bool createTemporary(const std::wstring& folder, DWORD flags, Temporary& made, D
         std::swprintf(name, 32, L"\\.brisel-%016llx.tmp",
                       static_cast<unsigned long long>(random()));
         const std::wstring candidate = folder + name;
+        // Shared for deleting only: the handler of a closed console may remove it while it is
+        // open, and nobody else may open it, which tells the next save that it is in use.
         const HANDLE file = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                          0, nullptr, CREATE_NEW, flags, nullptr);
+                                          FILE_SHARE_DELETE, nullptr, CREATE_NEW, flags, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             made = {Handle(file), candidate};
             return true;
@@ -340,6 +344,119 @@ Handle unnamedCopyFor(const std::wstring& target) {
     }
     if (!made) fail(Kind::cannotCreate, error);
     return std::move(copy.file);
+}
+
+// The names of the temporary files that exist now, for the console handler to remove.
+std::mutex temporariesLock;
+std::vector<std::wstring> temporaries;
+// Outputs being put in place now; the console handler lets them finish first.
+std::atomic<int> outputsBeingPutInPlace{0};
+
+// The name of a temporary file while it is there, known to the console handler.
+class TemporaryName {
+public:
+    TemporaryName() = default;
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    ~TemporaryName() { clear(); }
+
+    void set(const std::wstring& name) {
+        clear();
+        const std::lock_guard lock(temporariesLock);
+        temporaries.push_back(name);
+        m_name = name;
+    }
+    /// Forgets the name: the file has another one now, or is gone.
+    void clear() {
+        if (m_name.empty()) return;
+        const std::lock_guard lock(temporariesLock);
+        const auto found = std::find(temporaries.begin(), temporaries.end(), m_name);
+        if (found != temporaries.end()) temporaries.erase(found);
+        m_name.clear();
+    }
+    /// Removes the file and forgets its name.
+    void remove() {
+        if (m_name.empty()) return;
+        ::DeleteFileW(m_name.c_str());
+        clear();
+    }
+    bool empty() const { return m_name.empty(); }
+    const wchar_t* c_str() const { return m_name.c_str(); }
+
+private:
+    std::wstring m_name;
+};
+
+// While an output is being put in place, a closing console waits until it is.
+class PuttingInPlace {
+public:
+    PuttingInPlace() { ++outputsBeingPutInPlace; }
+    ~PuttingInPlace() { --outputsBeingPutInPlace; }
+    PuttingInPlace(const PuttingInPlace&) = delete;
+    PuttingInPlace& operator=(const PuttingInPlace&) = delete;
+};
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    UINT status = 0;
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            status = 130;
+            break;
+        case CTRL_CLOSE_EVENT:
+            status = 129;
+            break;
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            status = 143;
+            break;
+        default:
+            return FALSE;
+    }
+    // Windows ends a program 5 seconds after its console closes.
+    for (int wait = 0; outputsBeingPutInPlace.load() > 0 && wait < 400; ++wait) ::Sleep(10);
+    const std::lock_guard lock(temporariesLock);
+    for (const std::wstring& name : temporaries) ::DeleteFileW(name.c_str());
+    // At once: the program's other thread may hold any lock that an orderly exit would take.
+    ::TerminateProcess(::GetCurrentProcess(), status);
+    return TRUE;
+}
+
+bool isTemporaryName(std::wstring_view name) {
+    constexpr std::wstring_view prefix = L".brisel-";
+    constexpr std::wstring_view suffix = L".tmp";
+    if (name.size() != prefix.size() + 16 + suffix.size() || !startsWith(name, prefix) ||
+        name.substr(name.size() - suffix.size()) != suffix) {
+        return false;
+    }
+    const std::wstring_view digits = name.substr(prefix.size(), 16);
+    return std::all_of(digits.begin(), digits.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+    });
+}
+
+// Removes the temporary files that a killed run left in `folder`: named as ours, a file with no
+// other link, and open in no program (a running save holds its own open without sharing).
+void removeStaleTemporaries(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = ::FindFirstFileExW((folder + L"\\.brisel-*.tmp").c_str(), FindExInfoBasic,
+                                           &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        constexpr DWORD notFiles = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((entry.dwFileAttributes & notFiles) != 0 || !isTemporaryName(entry.cFileName)) {
+            continue;
+        }
+        const Handle file(::CreateFileW((folder + L"\\" + entry.cFileName).c_str(), DELETE, 0,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
+        FileIdentity identity;
+        if (!file.valid() || !identify(file.get(), identity) || identity.links != 1) continue;
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof gone);
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
 }
 
 // The name of the file that `file` is open on, at the end of any symbolic links and junctions;
@@ -505,9 +622,11 @@ struct OutputFile::State {
     Route route = Route::direct;
     Handle target;  // the target, open for writing, when it is written directly or in place
     bool targetIsRegular = false;
-    Handle side;                 // the temporary file, or the unnamed copy
-    std::wstring temporaryName;  // the temporary file's name while it is there
-    std::wstring finalName;      // the name that the temporary file takes
+    Handle side;                  // the temporary file, or the unnamed copy
+    TemporaryName temporaryName;  // the temporary file's name while it is there
+    std::wstring finalName;       // the name that the temporary file takes, or the file itself
+    std::wstring keptName;        // the copy of the old content beside the file, while it is there
+    bool targetTouched = false;   // the rewrite in place has begun
     bool replacesExisting = false;
     std::uint64_t size = 0;  // bytes written so far
     bool finished = false;
@@ -516,7 +635,11 @@ struct OutputFile::State {
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() { dropTemporary(); }
+    // The kept copy goes unless the rewrite began and failed: then it holds the old content.
+    ~State() {
+        dropTemporary();
+        if (!targetTouched) removeKeptCopy();
+    }
 
     void open(const fs::path& path, Waiting waiting, bool keepsCopy);
     void write(std::string_view bytes);
@@ -530,6 +653,8 @@ private:
     bool prepareReplacement(const std::wstring& name, const FILE_BASIC_INFO& old);
     void dropTemporary();
     Handle openInPlace();
+    void keepOldContent();
+    void removeKeptCopy();
     void reserveInPlace(std::uint64_t newSize);
     void endInPlace(std::uint64_t newSize);
     void copyInPlace(HANDLE copy, std::uint64_t newSize);
@@ -545,6 +670,7 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
     const DWORD attributes = device ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(name.c_str());
     if (!device && attributes == INVALID_FILE_ATTRIBUTES &&
         ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+        removeStaleTemporaries(folderOf(name));
         // Created as any new file in the folder is, with the folder's default access rules.
         Temporary temporary;
         DWORD made = 0;
@@ -552,7 +678,7 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
             failFor(Kind::cannotCreate, name, made);
         }
         side = std::move(temporary.file);
-        temporaryName = temporary.name;
+        temporaryName.set(temporary.name);
         finalName = name;
         route = Route::replace;
         return;
@@ -588,6 +714,7 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
     }
     // The file itself, also when `path` is a symbolic link to it, so that the link stays.
     const std::wstring fileName = finalNameOf(target.get(), name);
+    removeStaleTemporaries(folderOf(fileName));
     if (identity.links == 1 && prepareReplacement(fileName, old)) {
         // Closed, so that ReplaceFileW may take the name; a program that opens it meanwhile
         // is reported then.
@@ -596,6 +723,7 @@ void OutputFile::State::open(const fs::path& path, Waiting waiting, bool keepsCo
         return;
     }
     route = Route::inPlace;
+    finalName = fileName;
     if (keepsCopy) side = unnamedCopyFor(fileName);
 }
 
@@ -607,7 +735,7 @@ bool OutputFile::State::prepareReplacement(const std::wstring& name, const FILE_
     DWORD error = 0;
     if (!createTemporary(folderOf(name), FILE_ATTRIBUTE_NORMAL, temporary, error)) return false;
     side = std::move(temporary.file);
-    temporaryName = temporary.name;
+    temporaryName.set(temporary.name);
     finalName = name;
     replacesExisting = true;
     FILE_BASIC_INFO identity{};
@@ -624,8 +752,7 @@ bool OutputFile::State::prepareReplacement(const std::wstring& name, const FILE_
 void OutputFile::State::dropTemporary() {
     if (temporaryName.empty()) return;
     side.reset();
-    ::DeleteFileW(temporaryName.c_str());
-    temporaryName.clear();
+    temporaryName.remove();
 }
 
 void OutputFile::State::write(std::string_view bytes) {
@@ -651,6 +778,7 @@ void OutputFile::State::finishDirect() {
 void OutputFile::State::finishReplacement() {
     if (const DWORD error = syncFile(side.get())) fail(Kind::cannotWrite, error);
     if (const DWORD error = side.close()) fail(Kind::cannotWrite, error);
+    const PuttingInPlace putting;
     if (!replacesExisting) {
         if (!::MoveFileExW(temporaryName.c_str(), finalName.c_str(), MOVEFILE_WRITE_THROUGH)) {
             fail(Kind::cannotWrite, ::GetLastError());
@@ -700,6 +828,58 @@ void OutputFile::State::finishReplacement() {
     copyInPlace(copy.get(), size);
 }
 
+// Copies the old content beside the file as NAME~ and puts the copy on disk before the file is
+// rewritten, so that whatever stops the program half way, the old content stands whole there.
+void OutputFile::State::keepOldContent() {
+    const Handle source(::CreateFileW(finalName.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source.valid()) fail(Kind::cannotCreate, ::GetLastError());
+    Temporary copy;
+    DWORD error = 0;
+    if (!createTemporary(folderOf(finalName), FILE_ATTRIBUTE_NORMAL, copy, error)) {
+        fail(Kind::cannotCreate, error);
+    }
+    TemporaryName copyName;
+    copyName.set(copy.name);
+    std::vector<char> block(copyBlockSize);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(source.get(), block.data(), static_cast<DWORD>(block.size()), &got,
+                        nullptr)) {
+            error = ::GetLastError();
+            copy.file.reset();
+            copyName.remove();
+            fail(Kind::cannotWrite, error);
+        }
+        if (got == 0) break;
+        if ((error = writeAll(copy.file.get(), std::string_view(block.data(), got))) != 0) {
+            copy.file.reset();
+            copyName.remove();
+            fail(Kind::cannotWrite, error);
+        }
+    }
+    error = syncFile(copy.file.get());
+    if (const DWORD closing = copy.file.close(); error == 0) error = closing;
+    const std::wstring kept = finalName + L"~";
+    if (error == 0 && !::MoveFileExW(copy.name.c_str(), kept.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = ::GetLastError();
+    }
+    if (error != 0) {
+        copyName.remove();
+        fail(Kind::cannotWrite, error);
+    }
+    copyName.clear();
+    keptName = kept;
+}
+
+void OutputFile::State::removeKeptCopy() {
+    if (keptName.empty()) return;
+    ::DeleteFileW(keptName.c_str());
+    keptName.clear();
+}
+
 Handle OutputFile::State::openInPlace() {
     Handle file(::CreateFileW(finalName.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -739,17 +919,25 @@ void OutputFile::State::endInPlace(std::uint64_t newSize) {
     }
     if (const DWORD error = syncFile(target.get())) fail(Kind::cannotWrite, error);
     if (const DWORD error = target.close()) fail(Kind::cannotWrite, error);
+    // The new content is on disk: the copy of the old one has done its work.
+    removeKeptCopy();
 }
 
 void OutputFile::State::putInPlace(std::string_view bytes) {
+    const PuttingInPlace putting;
+    keepOldContent();
     reserveInPlace(bytes.size());
+    targetTouched = true;
     const std::uint64_t start = 0;
     if (const DWORD error = writeAll(target.get(), bytes, &start)) fail(Kind::cannotWrite, error);
     endInPlace(bytes.size());
 }
 
 void OutputFile::State::copyInPlace(HANDLE copy, std::uint64_t newSize) {
+    const PuttingInPlace putting;
+    keepOldContent();
     reserveInPlace(newSize);
+    targetTouched = true;
     std::vector<char> block(copyBlockSize);
     std::uint64_t offset = 0;
     while (offset < newSize) {
@@ -800,6 +988,28 @@ void saveFile(const fs::path& path, std::string_view bytes, Waiting waiting) {
     OutputFile::State state;
     state.open(path, waiting, false);
     finishWholeAlongRoute(state, bytes);
+}
+
+void endOnInterruption() { ::SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+std::optional<FileId> idOf(const fs::path& path) {
+    if (isReservedName(path) || isPattern(path)) return std::nullopt;
+    std::wstring name;
+    try {
+        name = systemName(path, Kind::cannotOpen);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    // Asking for attributes only opens even a file that another program holds open.
+    const Handle file(::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileIdentity identity;
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !identify(file.get(), identity) || (identity.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return FileId{identity.volume, (std::uint64_t{identity.indexHigh} << 32) | identity.indexLow};
 }
 
 // ------------------------------------------------------------------------------------------

@@ -25,13 +25,19 @@ std::string cannotOpen(const std::string& fileName, const FileError& error) {
     return "Cannot open file " + fileName + ": " + error.reason();
 }
 
+// A file whose first byte is NUL (/dev/zero, a sparse file, a disk image) would load as an empty
+// listing, which looks like a file read wrongly.
+PlatformError noTextError(const std::string& fileName) {
+    return PlatformError("The file " + fileName + " holds no text before its first NUL byte");
+}
+
 const char* const readError = "Stream read error";
 
 // Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
 // after it would be cut off anyway, so a device that never ends (/dev/zero) stops there too.
 // Making line ends uniform never shortens a text, so more bytes than the capacity before the NUL
 // can only be refused.
-std::string readUpToNul(brisel::io::InputFile& file) {
+std::string readUpToNul(brisel::io::InputFile& file, const std::string& fileName) {
     std::string bytes;
     constexpr std::size_t chunkSize = std::size_t{1} << 20;
     for (;;) {
@@ -41,6 +47,7 @@ std::string readUpToNul(brisel::io::InputFile& file) {
         const std::string_view chunk(bytes.data() + used, read);
         const std::size_t nul = chunk.find('\0');
         if (nul != std::string_view::npos) {
+            if (used + nul == 0) throw noTextError(fileName);
             bytes.resize(used + nul);
             break;
         }
@@ -72,10 +79,14 @@ public:
         while (m_piece.empty() && !m_uniform.ended()) {
             const std::size_t read = m_file.read(std::span(m_block.get(), blockSize));
             if (read == 0) break;
+            m_readAny = true;
             m_uniform.add(std::string_view(m_block.get(), read), m_piece);
         }
         return m_piece;
     }
+
+    // True once a byte of the file was read, a NUL byte included.
+    bool readAny() const { return m_readAny; }
 
 private:
     // Small enough to stay in the processor's cache between reading and handing on.
@@ -85,17 +96,19 @@ private:
     std::unique_ptr<char[]> m_block;
     std::string m_piece;
     brisel::table::UniformLineEnds m_uniform;
+    bool m_readAny = false;
 };
 
 // Reads a regular file twice: first for the size of its text, so that a text too large is
 // refused before the area changes and the area makes room for it once; then into the area.
-void loadTwice(brisel::io::InputFile& file, TMemo& memo) {
+void loadTwice(brisel::io::InputFile& file, TMemo& memo, const std::string& fileName) {
     UniformText text(file);
     std::size_t size = 0;
     for (std::string_view piece = text.next(); !piece.empty(); piece = text.next()) {
         size += piece.size();
         if (size > TMemo::capacity) throw memoCapacityError();
     }
+    if (size == 0 && text.readAny()) throw noTextError(fileName);
     text.restart();
     try {
         TMemo::Replacement replacement(memo, size);
@@ -157,9 +170,9 @@ void TStrings::loadFromFile(const std::string& fileName) {
         brisel::io::InputFile file =
             brisel::io::InputFile::open(pathOf(fileName), brisel::io::Waiting::refuse);
         if (file.size()) {
-            loadTwice(file, m_memo);
+            loadTwice(file, m_memo, fileName);
         } else {
-            setText(brisel::table::listingFromFileBytes(readUpToNul(file)));
+            setText(brisel::table::listingFromFileBytes(readUpToNul(file, fileName)));
         }
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::cannotOpen) {

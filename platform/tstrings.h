@@ -33,8 +33,10 @@ public:
     /// Replaces the text with a file's bytes, cut at the first NUL byte and with CR LF, lone CR
     /// and lone LF all made CR LF. `fileName` is UTF-8. Throws "Cannot open file <name>" (also
     /// for a FIFO or socket, which would keep the window waiting) or "Text exceeds memo
-    /// capacity", and the text is then left as it was; or "Stream read error" when reading fails
-    /// or the file changes meanwhile, which may leave the text empty.
+    /// capacity" or "The file <name> holds no text before its first NUL byte" (for a file whose
+    /// first byte is NUL: /dev/zero, a sparse file), and the text is then left as it was; or
+    /// "Stream read error" when reading fails or the file changes meanwhile, which may leave the
+    /// text empty.
     void loadFromFile(const std::string& fileName);
     /// Writes the text to a file byte for byte through the safe save of brisel::io: a file is
     /// put in place only once the whole text is on disk and keeps its owner, group, mode, hard

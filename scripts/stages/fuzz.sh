@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A minute of fuzzing (BRISEL_FUZZ_SECONDS sets another length): the load rule and the fast
-# scan against the step-by-step one (scripts/fuzz). Fails on a crash, a mismatch, or a run that
+# scan checked one way per input (scripts/fuzz). Fails on a crash, a mismatch, or a run that
 # executed no input.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -135,6 +135,60 @@ TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
     }
 }
 
+// A listing whose first byte is NUL holds no text at all: reported, not taken as an empty listing,
+// at once and in little memory however long it is, and nothing is written for it.
+TEST(BriselTableBadInput, ReportsAListingWithNoTextBeforeItsFirstNul) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        RunSetting setting;
+        std::string listingName;  // in the message
+    };
+    const Case cases[] = {
+        {"a file that starts with a NUL byte", {"-o", "out.brs", "zeros.txt"}, {}, "zeros.txt"},
+        {"a sparse file of 4 GiB", {"-o", "out.brs", "sparse.txt"}, {}, "sparse.txt"},
+        {"standard input", {"-o", "out.brs"}, {.input = "zeros.txt"}, "standard input"},
+#ifndef _WIN32
+        {"/dev/zero", {"-o", "out.brs", "/dev/zero"}, {}, "/dev/zero"},
+        {"/dev/zero on standard input",
+         {"-o", "out.brs"},
+         {.input = "/dev/zero"},
+         "standard input"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        writeBytes(folder / "zeros.txt", std::string(1, '\0') + exampleListing);
+        writeBytes(folder / "sparse.txt", "");
+        fs::resize_file(folder / "sparse.txt", std::uintmax_t{4} << 30);
+        writeBytes(folder / "out.brs", "old table\r\n");
+        RunSetting setting = c.setting;
+        if (!setting.input.empty() && setting.input.is_relative()) {
+            setting.input = folder / setting.input;
+        }
+        const Outcome run = folder.run(c.args, setting);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "brisel-table: cannot read " + c.listingName +
+                               ": it holds no text before its first NUL byte\n");
+        EXPECT_EQ(readBytes(folder / "out.brs"), "old table\r\n");
+        EXPECT_EQ(entryNames(folder.path()),
+                  (std::vector<std::string>{"out.brs", "sparse.txt", "zeros.txt"}));
+    }
+}
+
+#ifdef __linux__
+// Files under /proc say that they are empty; they are read to their end as pipes are.
+TEST(BriselTableBadInput, ReadsAFileWhoseSizeTheSystemGivesAsZero) {
+    ScratchFolder folder;
+    writeBytes(folder / "listing.txt", exampleListing);
+    // The program's own environment, which holds the listing alone.
+    EXPECT_EQ(folder.shell("env -i LISTING=\"$(cat listing.txt)\" {exe} /proc/self/environ > out"),
+              0);
+    EXPECT_EQ(readBytes(folder / "out"), exampleTable);
+}
+#endif
+
 // Windows files have no permission bit that keeps their owner from reading them.
 #ifndef _WIN32
 TEST(BriselTableBadInput, ReportsAListingWithoutReadPermission) {

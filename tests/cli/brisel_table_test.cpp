@@ -90,7 +90,8 @@ TEST(BriselTable, LoadsLineEndsAndNulBytesAsTheWindowDoes) {
         {"NUL byte ahead of the second page",
          listing.substr(0, secondPage) + '\0' + listing.substr(secondPage),
          firstLines(exampleTable, 14)},
-        {"NUL byte first", '\0' + listing, ""},
+        // A NUL byte first is reported (BriselTableBadInput); after a line break it ends the text.
+        {"NUL byte after an empty first line", "\r\n" + ('\0' + listing), ""},
         {"empty listing", "", ""},
         {"bytes above 127 in a label and the estimate line",
          " See model M(o) \x80\xa0\xc3\xa9\xff for details.\r\n"
@@ -255,6 +256,63 @@ TEST(BriselTable, RefusesASecondListingOfTheSameNameInTheOutputFolder) {
     EXPECT_EQ(run.err, "brisel-table: cannot write " + (fs::path(".") / "run.brs").string() +
                            ": it already holds the table of a/run.txt\n");
     EXPECT_EQ(readBytes(folder / "run.brs"), exampleTable);
+}
+
+TEST(BriselTable, RefusesAnOutputThatIsOneOfTheListings) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string refusal;   // after "cannot write "; empty when the run works
+        std::string err = {};  // what the run prints when it works
+    };
+    const Case cases[] = {
+        {"-o the listing itself",
+         {"-o", "run1.txt", "run1.txt"},
+         "run1.txt: it is the listing run1.txt"},
+        {"-o another name of the listing's folder",
+         {"-o", "./sub/../run1.txt", "run1.txt"},
+         "./sub/../run1.txt: it is the listing run1.txt"},
+        {"-o a hard link to the listing",
+         {"-o", "hard.txt", "run1.txt"},
+         "hard.txt: it is the listing run1.txt"},
+#ifndef _WIN32
+        // Wine makes no symbolic links.
+        {"-o a symbolic link to the listing",
+         {"-o", "soft.txt", "run1.txt"},
+         "soft.txt: it is the listing run1.txt"},
+#endif
+        {"--out-dir onto a listing named .brs",
+         {"--out-dir", ".", "table.brs"},
+         (fs::path(".") / "table.brs").string() + ": it is the listing table.brs"},
+#ifndef _WIN32
+        // A device is no file to lose: it is read and written as before.
+        {"-o /dev/null with /dev/null as the listing",
+         {"-o", "/dev/null", "/dev/null"},
+         "",
+         "brisel-table: /dev/null holds no estimate rows and no model-selection section\n"},
+#endif
+        {"--combine onto the last listing",
+         {"--combine", "--format", "csv", "-o", "table.brs", "run1.txt", "table.brs"},
+         "table.brs: it is the listing table.brs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        fs::create_directory(folder / "sub");
+        fs::copy_file(exampleListing, folder / "run1.txt");
+        fs::create_hard_link(folder / "run1.txt", folder / "hard.txt");
+#ifndef _WIN32
+        fs::create_symlink("run1.txt", folder / "soft.txt");
+#endif
+        fs::copy_file(exampleListing, folder / "table.brs");
+        const auto before = folder.snapshot();
+
+        const Outcome run = folder.run(c.args);
+        EXPECT_EQ(run.exitCode, c.refusal.empty() ? 0 : 1);
+        EXPECT_EQ(run.err,
+                  c.refusal.empty() ? c.err : "brisel-table: cannot write " + c.refusal + "\n");
+        EXPECT_EQ(folder.snapshot(), before) << "a listing was changed";
+    }
 }
 
 TEST(BriselTable, PrintsTheLogOnStandardErrorWhenAsked) {
@@ -504,6 +562,47 @@ TEST(BriselTable, WritesNamesOfOpenFilesInPlace) {
         EXPECT_EQ(folder.shell(c.command), 0);
         EXPECT_EQ(readBytes(folder / "out"), c.out);
         EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"out"});
+    }
+}
+
+// Ctrl-C, a SIGTERM or a closed terminal while a table is written leaves every file as it was and
+// no temporary file; the shell sees the signal's status.
+TEST(BriselTable, EndedBySignalLeavesNothing) {
+    struct Case {
+        const char* name;
+        std::string signal;
+        std::string target;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM, a new file", "TERM", "new.brs", 143},
+        {"SIGINT, a file to replace", "INT", "file.txt", 130},
+        {"SIGHUP, a hard-linked file", "HUP", "one.brs", 129},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        writeBytes(folder / "file.txt", "keep me\n");
+        writeBytes(folder / "one.brs", "old table\r\n");
+        fs::create_hard_link(folder / "one.brs", folder / "two.brs");
+        // The listing comes through a FIFO that stays open; the signal comes once brisel-table
+        // has its output open (an unnamed file, or a temporary one). Started in the background,
+        // it would ignore SIGINT, as the shell makes it. A run that goes on after the signal is
+        // ended after half a minute, with status 137.
+        const std::string command =
+            "mkfifo in; env --default-signal=INT {exe} -o " + c.target + " in 2>err & pid=$!; " +
+            "exec 3>in; cat '" + exampleListing.string() + "' >&3; " +
+            "until ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '[.]brisel-'; " +
+            "do sleep 0.01; done; kill -" + c.signal + " $pid; " +
+            "for i in $(seq 3000); do kill -0 $pid 2>/dev/null || break; sleep 0.01; done; " +
+            "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >status; exec 3>&-; rm in";
+        EXPECT_EQ(folder.shell(command), 0);
+        EXPECT_EQ(readBytes(folder / "status"), std::to_string(c.status) + "\n");
+        EXPECT_EQ(readBytes(folder / "err"), "");
+        EXPECT_EQ(entryNames(folder.path()),
+                  (std::vector<std::string>{"err", "file.txt", "one.brs", "status", "two.brs"}));
+        EXPECT_EQ(readBytes(folder / "file.txt"), "keep me\n");
+        EXPECT_EQ(readBytes(folder / "two.brs"), "old table\r\n");
     }
 }
 

@@ -180,7 +180,9 @@ private Q_SLOTS:
                                          "Cannot open file %1: No such device or address.");
         QTest::addRow("a terminal on which nobody types") << m_terminalName << refused;
         QTest::addRow("/dev/null, empty") << "/dev/null" << QString();
-        QTest::addRow("/dev/zero, cut at its first NUL") << "/dev/zero" << QString();
+        QTest::addRow("/dev/zero, with no text before its first NUL")
+            << "/dev/zero"
+            << QStringLiteral("The file %1 holds no text before its first NUL byte.");
     }
 
     void loadRefusesWhatWouldWaitAndReadsDevices() {

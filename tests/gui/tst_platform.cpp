@@ -179,12 +179,6 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(*m_memo), text);
     }
 
-    void loadFromAnEndlessDeviceStopsAtItsFirstNul() {
-        setText("old");
-        m_memo->Lines->loadFromFile("/dev/zero");
-        QCOMPARE(bytesOf(*m_memo), QByteArray());
-    }
-
     void loadThatFailsLeavesTheText_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
@@ -193,6 +187,15 @@ private Q_SLOTS:
         QTest::addRow("missing folder")
             << path("no/such.txt") << "Cannot open file %1: No such file or directory";
         QTest::addRow("a folder") << m_folder.path() << "Cannot open file %1: Is a directory";
+        const QString noText =
+            QStringLiteral("The file %1 holds no text before its first NUL byte");
+        QTest::addRow("an endless device with no text before its first NUL")
+            << "/dev/zero" << noText;
+        writeFile(path("nul.txt"), QByteArray("\0listing", 8));
+        QTest::addRow("a file that starts with a NUL byte") << path("nul.txt") << noText;
+        writeFile(path("sparse.txt"), QByteArray());
+        QVERIFY(QFile::resize(path("sparse.txt"), qint64{4} << 30));
+        QTest::addRow("a sparse file of 4 GiB") << path("sparse.txt") << noText;
     }
 
     void loadThatFailsLeavesTheText() {

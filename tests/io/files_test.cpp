@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/files_testing.h"
 #include "save_cases.h"
 
 namespace brisel::io::test {
@@ -143,6 +145,19 @@ mode_t currentUmask() {
     return mask;
 }
 
+// Every temporary file a named one while it lives, as on a file system without unnamed files.
+class NamedTemporaries {
+public:
+    explicit NamedTemporaries(bool named) { testing::useNamedTemporaryFiles(named); }
+    ~NamedTemporaries() { testing::useNamedTemporaryFiles(false); }
+    NamedTemporaries(const NamedTemporaries&) = delete;
+    NamedTemporaries& operator=(const NamedTemporaries&) = delete;
+};
+
+// Each way to save, with unnamed and with named temporary files.
+const std::pair<Way, bool> waysToSave[] = {
+    {Way::whole, false}, {Way::streamed, false}, {Way::whole, true}, {Way::streamed, true}};
+
 TEST(SaveFile, KeepsTheIdentityOfTheFileItReplaces) {
     struct Case {
         const char* name;
@@ -223,9 +238,11 @@ TEST(SaveFile, KeepsTheIdentityOfTheFileItReplaces) {
          false,
          true},
     };
-    for (const Way way : {Way::whole, Way::streamed}) {
+    for (const auto& [way, named] : waysToSave) {
+        const NamedTemporaries temporaries(named);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(wayName(way)) + ", " + c.name);
+            SCOPED_TRACE(std::string(wayName(way)) + (named ? " (named temporary files), " : ", ") +
+                         c.name);
             if (c.needsRoot && (::geteuid() != 0 || !nobodyIds())) {
                 std::printf("skipped %s: only root can give a file to \"nobody\"\n", c.name);
                 continue;
@@ -293,9 +310,11 @@ TEST(SaveFile, ThatFailsChangesNothingAndLeavesNoTemporaryFile) {
          Kind::cannotWrite, "File too large", 16},
     };
     const std::string bigTable(1000, 't');
-    for (const Way way : {Way::whole, Way::streamed}) {
+    for (const auto& [way, named] : waysToSave) {
+        const NamedTemporaries temporaries(named);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(wayName(way)) + ", " + c.name);
+            SCOPED_TRACE(std::string(wayName(way)) + (named ? " (named temporary files), " : ", ") +
+                         c.name);
             Scratch folder;
             writeBytes(folder / "file.txt", "keep me\n");
             writeBytes(folder / "read-only.brs", "old table\r\n");
@@ -367,6 +386,142 @@ TEST(OutputFile, LeftUnfinishedChangesNothing) {
         }
         EXPECT_EQ(folder.snapshot(), before) << "files were changed, added or removed";
     }
+}
+
+// A program ended by a signal while it writes an output leaves every file as it was and no
+// temporary file, and ends as the signal ends it.
+TEST(OutputFile, EndedBySignalLeavesNothing) {
+    struct Case {
+        const char* name;
+        int signal;
+        std::string target;
+        bool named;
+    };
+    const Case cases[] = {
+        {"SIGTERM, a new file", SIGTERM, "new.brs", false},
+        {"SIGTERM, a new file, named temporary files", SIGTERM, "new.brs", true},
+        {"SIGINT, a file to replace, named temporary files", SIGINT, "file.txt", true},
+        {"SIGHUP, a hard-linked file, named temporary files", SIGHUP, "one.brs", true},
+        {"SIGTERM, a hard-linked file", SIGTERM, "one.brs", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch folder;
+        writeBytes(folder / "file.txt", "keep me\n");
+        writeBytes(folder / "one.brs", "old table\r\n");
+        fs::create_hard_link(folder / "one.brs", folder / "two.brs");
+        const auto before = folder.snapshot();
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As a program started from a terminal, whatever the test runner ignores.
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+            testing::useNamedTemporaryFiles(c.named);
+            endOnInterruption();
+            try {
+                OutputFile output = OutputFile::create(folder / c.target, Waiting::refuse);
+                output.write(std::string(100000, 'x'));
+                const char byte = 1;
+                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            } catch (...) {
+                ::_exit(4);
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the output could not be made";
+        ::close(ready[0]);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "ended with status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_EQ(folder.snapshot(), before) << "files were changed, added or removed";
+    }
+}
+
+// An output whose folder is moved before it is finished is not put in place there, and leaves
+// nothing in the moved folder; a file rewritten in place is the same file wherever it now is.
+TEST(OutputFile, InAFolderMovedMeanwhile) {
+    struct Case {
+        const char* name;
+        std::string target;
+        bool named;
+        bool written;  // the file, in the moved folder, holds the new bytes
+    };
+    const Case cases[] = {
+        {"a new file", "new.brs", false, false},
+        {"a new file, named temporary files", "new.brs", true, false},
+        {"a file to replace", "file.txt", false, false},
+        {"a file to replace, named temporary files", "file.txt", true, false},
+        {"a hard-linked file, written in place", "one.brs", false, true},
+        {"a hard-linked file, named temporary files", "one.brs", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NamedTemporaries temporaries(c.named);
+        Scratch folder;
+        fs::create_directory(folder / "tables");
+        writeBytes(folder / "tables/file.txt", "keep me\n");
+        writeBytes(folder / "tables/one.brs", "old table\r\n");
+        fs::create_hard_link(folder / "tables/one.brs", folder / "two.brs");
+        std::optional<FileError> error;
+        {
+            OutputFile output = OutputFile::create(folder / "tables" / c.target, Waiting::refuse);
+            output.write(newTable);
+            fs::rename(folder / "tables", folder / "moved");
+            error = errorOf([&] { output.finish(); });
+        }
+        std::vector<std::string> expected = {"moved", "moved/file.txt", "moved/one.brs", "two.brs"};
+        EXPECT_EQ(folder.entries(), expected) << "a temporary file or a copy was left";
+        if (c.written) {
+            EXPECT_FALSE(error) << describe(error);
+            EXPECT_EQ(readBytes(folder / "two.brs"), newTable);
+        } else {
+            ASSERT_TRUE(error) << "the output was put in place in the moved folder";
+            EXPECT_EQ(describe(error), "cannotWrite: No such file or directory");
+            EXPECT_EQ(readBytes(folder / "moved/file.txt"), "keep me\n");
+        }
+    }
+}
+
+// The next save in a folder removes the temporary files that killed saves left there: files of
+// this user's with a temporary file's name that no running save holds; nothing else.
+TEST(SaveFile, RemovesStaleTemporaryFilesOfItsOwnOnly) {
+    Scratch folder;
+    const std::string stale = ".brisel-0123456789abcdef.tmp";
+    const std::string inUse = ".brisel-1111111111111111.tmp";
+    const std::string linked = ".brisel-3333333333333333.tmp";
+    const std::string notOurs = ".brisel-notours.tmp";
+    const std::string aFolder = ".brisel-4444444444444444.tmp";
+    const std::string aLink = ".brisel-5555555555555555.tmp";
+    const std::string theirs = ".brisel-2222222222222222.tmp";
+    for (const std::string& name : {stale, inUse, linked, notOurs}) writeBytes(folder / name, "x");
+    fs::create_hard_link(folder / linked, folder / "kept.brs");
+    fs::create_directory(folder / aFolder);
+    fs::create_symlink(stale, folder / aLink);
+    std::vector<std::string> kept = {inUse, linked, notOurs, aFolder, aLink};
+    const auto nobody = nobodyIds();
+    if (::geteuid() == 0 && nobody) {
+        writeBytes(folder / theirs, "x");
+        ASSERT_EQ(::chown((folder / theirs).c_str(), nobody->first, nobody->second), 0);
+        kept.push_back(theirs);
+    }
+    // A save that is still going holds a lock on its file.
+    const int running = ::open((folder / inUse).c_str(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    saveFile(folder / "out.brs", newTable, Waiting::refuse);
+    ::close(running);
+
+    kept.push_back("kept.brs");
+    kept.push_back("out.brs");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder.entries(), kept);
 }
 
 // A user who may write another user's file in a shared folder with the sticky bit (like /tmp)

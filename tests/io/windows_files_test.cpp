@@ -415,6 +415,30 @@ TEST(OutputFile, LeftUnfinishedChangesNothing) {
     }
 }
 
+// The next save in a folder removes the temporary files that killed saves left there: files
+// with a temporary file's name that no program holds open; nothing else.
+TEST(SaveFile, RemovesStaleTemporaryFilesOnly) {
+    Scratch folder;
+    const std::string stale = ".brisel-0123456789abcdef.tmp";
+    const std::string inUse = ".brisel-1111111111111111.tmp";
+    const std::string linked = ".brisel-3333333333333333.tmp";
+    const std::string notOurs = ".brisel-notours.tmp";
+    const std::string aFolder = ".brisel-4444444444444444.tmp";
+    for (const std::string& name : {stale, inUse, linked, notOurs}) writeBytes(folder / name, "x");
+    ASSERT_TRUE(::CreateHardLinkW(systemName(folder / "kept.brs").c_str(),
+                                  systemName(folder / linked).c_str(), nullptr));
+    makeFolder(folder / aFolder);
+    // A save that is still going holds its file open.
+    const HeldOpen running(folder / inUse, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(running.held());
+
+    saveFile(folder / "out.brs", newTable, Waiting::refuse);
+
+    std::vector<std::string> kept = {inUse, linked, notOurs, aFolder, "kept.brs", "out.brs"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder.entries(), kept);
+}
+
 // Run by the test io.DiskFillsHalfWay under a file size limit of 64 KiB on the Wine process,
 // which makes a write fail as a full disk does; skipped elsewhere.
 TEST(DiskFull, HalfWayChangesNothingAndLeavesNoTemporaryFile) {
