@@ -8,6 +8,7 @@
 #include <span>
 
 #include "io/files.h"
+#include "io/save_messages.h"
 #include "platform_error.h"
 #include "scintilla_messages.h"
 #include "table/line_ends.h"
@@ -24,17 +25,12 @@ std::string cannotOpen(const std::string& fileName, const FileError& error) {
     return "Cannot open file " + fileName + ": " + error.reason();
 }
 
-std::string cannotCreate(const std::string& fileName, const FileError& error) {
-    return "Cannot create file " + fileName + ": " + error.reason();
-}
-
 // A file whose first byte is NUL (/dev/zero, a sparse file, a disk image) would load as an empty
 // listing, which looks like a file read wrongly.
 PlatformError noTextError(const std::string& fileName) {
     return PlatformError("The file " + fileName + " holds no text before its first NUL byte");
 }
 
-const char* const writeError = "Stream write error";
 const char* const readError = "Stream read error";
 
 // Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
@@ -190,9 +186,7 @@ void TStrings::saveToFile(const std::string& fileName) const {
     try {
         brisel::io::saveFile(pathOf(fileName), text(), brisel::io::Waiting::refuse);
     } catch (const FileError& error) {
-        if (error.kind() == FileError::Kind::cannotCreate) {
-            throw PlatformError(cannotCreate(fileName, error));
-        }
-        throw PlatformError(writeError);
+        // The words of every save of the window, the results window's included.
+        throw PlatformError(brisel::io::saveErrorMessage(error, fileName));
     }
 }

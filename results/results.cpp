@@ -10,6 +10,7 @@
 
 #include "table/estimate.h"
 #include "table/line_list.h"
+#include "table/pieces.h"
 #include "table/portable.h"
 
 namespace brisel::results {
@@ -254,8 +255,10 @@ ListingRow listingRowOf(const table::RowFacts& facts) {
 std::vector<ListingRow> listingRows(std::string_view listing) {
     std::vector<ListingRow> rows;
     table::TextLineList table, log;
-    table::scan(listing, table, log,
-                [&rows](const table::RowFacts& facts) { rows.push_back(listingRowOf(facts)); });
+    // In pieces, as Create Table scans: a large listing on several processors at once.
+    table::scanTextInPieces(listing, table, log, [&rows](const table::RowFacts& facts) {
+        rows.push_back(listingRowOf(facts));
+    });
     return rows;
 }
 

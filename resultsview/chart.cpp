@@ -241,6 +241,13 @@ std::vector<Chart> chartsOf(const results::Results& results) {
     const int sections = static_cast<int>(results.sections.size());
     // The rows of each section, those above any section first.
     std::vector<std::vector<Row>> rowsOf(static_cast<std::size_t>(sections) + 1);
+    // Each section's rows are counted first, so that its list is made once at its size.
+    std::vector<std::size_t> counts(rowsOf.size());
+    for (const results::EstimateRow& row : results.rows) {
+        if (row.parsed) ++counts[static_cast<std::size_t>(row.section + 1)];
+    }
+    for (std::size_t section = 0; section < rowsOf.size(); ++section)
+        rowsOf[section].reserve(counts[section]);
     for (std::size_t index = 0; index < results.rows.size(); ++index) {
         const results::EstimateRow& row = results.rows[index];
         if (!row.parsed) continue;
@@ -260,6 +267,7 @@ std::vector<Chart> chartsOf(const results::Results& results) {
             static_cast<int>(index)));
     }
     std::vector<Chart> charts;
+    charts.reserve(rowsOf.size());
     if (!rowsOf[0].empty()) {
         charts.push_back(chartOf("Estimates", "", std::move(rowsOf[0]),
                                  results::animalsCapturedOfSection(results, -1)));

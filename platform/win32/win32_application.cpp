@@ -74,6 +74,15 @@ namespace win32Platform {
 
 HWND applicationWindow() { return hiddenWindow; }
 
+bool openClipboard() {
+    // Another program may hold the clipboard open for a moment.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (OpenClipboard(applicationWindow())) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 void dispatchMessage(MSG& message) {
     // A window of the program's own classes that holds controls takes Tab, Shift+Tab and the
     // arrow keys between them as a dialog does; the system's dialogs run loops of their own.

@@ -54,7 +54,7 @@ void putPicturesOnClipboard(HENHMETAFILE metafile, HBITMAP bitmap) {
     const std::string dib = dibBytesOf(bitmap);
     if (bitmap) DeleteObject(bitmap);
     HGLOBAL dibBlock = dib.empty() ? nullptr : globalCopyOf(dib);
-    if (!OpenClipboard(applicationWindow())) {
+    if (!openClipboard()) {
         if (metafile) DeleteEnhMetaFile(metafile);
         if (dibBlock) GlobalFree(dibBlock);
         throw PlatformError("Cannot open the clipboard");

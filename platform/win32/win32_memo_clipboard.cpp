@@ -28,15 +28,6 @@ UINT bytesFormat() {
     return format;
 }
 
-// Another program may hold the clipboard open for a moment.
-bool openClipboard() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (OpenClipboard(applicationWindow())) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
 class ClipboardOpen {
 public:
     ClipboardOpen() : m_open(openClipboard()) {}

@@ -2,31 +2,26 @@
 #pragma once
 
 #include <windows.h>
+// The controls' declarations need windows.h first.
+#include <commctrl.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/tresultswindow.h"
-#include "resultsview/chart.h"
-#include "results/results.h"
+#include "resultsview/results_model.h"
 
 namespace win32Platform {
-
-/// The chart file types that Save Chart... writes, in the order its dialog offers them.
-enum class ChartFormat { png, emf };
-
-/// The format that a file name's extension names (".png", ".emf", in any case), if any.
-std::optional<ChartFormat> chartFormatOf(std::string_view fileName);
 
 /// The window class of results windows.
 inline constexpr wchar_t resultsClassName[] = L"BriselResults";
 
 }  // namespace win32Platform
 
-/// The results window of the Win32 backend: a report-style list of the estimates, the chart of
-/// the section chosen, drawn with GDI+, and the buttons for the exports. Its parts are public for
-/// the tests, which find it with `of`.
+/// The results window of the Win32 backend: it shows a ResultsModel in a report-style list, a
+/// tab control or, for many sections, a drop-down list, and the chart of the section shown,
+/// drawn with GDI+; it asks for the names of its saves. Its parts are public for the tests,
+/// which find it with `of`.
 struct TResultsWindow::Impl {
     ~Impl();
 
@@ -43,31 +38,33 @@ struct TResultsWindow::Impl {
     void saveCsv();
     void saveChart();
     void copyChart();
-    // The saves once a name is chosen.
-    void saveWorkbookTo(const std::string& path) const;
-    void saveCsvTo(const std::string& path) const;
-    void saveChartTo(const std::string& path, win32Platform::ChartFormat format) const;
+    /// A save once its name and type are chosen.
+    void saveTo(brisel::resultsview::Save save, const std::string& path,
+                brisel::resultsview::FileType type) const;
 
-    /// The chart of the tab chosen; empty when there is none.
-    std::span<const brisel::chart::Chart> shownChart() const;
-    int shownTab() const;
+    /// The font that a cell is drawn in, as the model says.
+    HFONT fontOf(const brisel::resultsview::Cell& cell) const;
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK chartProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleNotification(NMHDR& header);
+    LRESULT drawCell(NMLVCUSTOMDRAW& draw) const;
     void layOut();
-    void showChart(int tab);
+    void showPicker();
+    void showSection(int section);
     void scrollChart(int top);
+    void paintChart(HDC screen) const;
     void makeFonts();
-    std::string askFileName(const wchar_t* title, const std::wstring& filter,
-                            const std::string& suggested, int* chosenFilter = nullptr);
-    std::string suggestedName(const std::string& suffix) const;
+    void save(brisel::resultsview::Save save);
+    std::string askFileName(const brisel::resultsview::SaveQuestion& question, int& chosenType);
 
+    brisel::resultsview::ResultsModel model;
     HWND window = nullptr;
     HWND table = nullptr;
     HWND summary = nullptr;
     HWND tabs = nullptr;
+    HWND list = nullptr;
     HWND chart = nullptr;
     std::vector<HWND> buttons;
     HFONT font = nullptr;
@@ -76,18 +73,4 @@ struct TResultsWindow::Impl {
     HFONT boldItalicFont = nullptr;
     int chartTop = 0;
     UINT dpi = 96;
-
-    // What the scan of the listing shown last told of its rows, and that listing's size and
-    // hash: edits of the table alone do not scan the listing again.
-    std::vector<brisel::results::ListingRow> listingRows;
-    std::size_t listingSize = 0;
-    std::size_t listingHash = 0;
-    bool listingScanned = false;
-    brisel::results::Results results;
-    std::vector<brisel::chart::Chart> charts;
-    std::vector<int> chartOfRow;
-    // The cells as shown, UTF-16, row by row: the list asks for them as it draws.
-    std::vector<std::vector<std::wstring>> cells;
-    std::string listingName = "-";
-    std::string folder;
 };

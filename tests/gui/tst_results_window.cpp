@@ -29,16 +29,16 @@
 #include "dialog_driver.h"
 #include "platform/qt/qt_chart.h"
 #include "platform/qt/qt_chart_view.h"
+#include "platform/qt/qt_results_window.h"
 #include "platform/qt/qt_widgets.h"
 #include "results/results.h"
 #include "results/writers.h"
 #include "resultsview/chart.h"
-#include "resultsview/results_window.h"
 #include "table/convert.h"
 #include "window_probe.h"
 
-using brisel::resultsview::ResultsWindow;
 using dialogDriver::MessageBoxWatcher;
+using qtPlatform::ResultsWindow;
 using qtWidgets::of;
 using namespace windowProbe;
 
@@ -708,8 +708,7 @@ private Q_SLOTS:
                 << "Cannot create file @/file/out" + suffix + ": Not a directory.";
             // A link to a full device, which is written in place.
             QTest::addRow("%s, full disk", command)
-                << command << "full" + suffix
-                << "Stream write error on @/full" + suffix + ": No space left on device.";
+                << command << "full" + suffix << QStringLiteral("Stream write error.");
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TApplication;
 class TForm;
@@ -22,6 +23,9 @@ void showWindow(TForm& form);
 /// Types `path` into the name box of the next file dialog and confirms it.
 void confirmNextFileDialog(const std::string& path);
 
+/// The name that the file dialog answered last offered in its name box when it opened.
+std::string lastOfferedName();
+
 /// Cancels the next file dialog.
 void cancelNextFileDialog();
 
@@ -33,6 +37,40 @@ std::string clipboardText();
 
 /// Empties the clipboard.
 void clearClipboard();
+
+/// The results window as the user sees it: its rows' texts, the line under them, and the
+/// section picker. `open` is false while none shows.
+struct ResultsView {
+    bool open = false;
+    std::vector<std::vector<std::string>> rows;
+    std::string summary;
+    std::string picker;                 ///< "none", "tabs" or "list"
+    std::vector<std::string> sections;  ///< the picker's items
+    int shownSection = -1;              ///< the item picked; -1 without a picker
+};
+ResultsView resultsView();
+
+/// How the results window draws a cell: "bold", "tinted" and "spans" (the row's text across
+/// the columns) as they apply, then its hint in braces when it has one.
+std::string resultsCellLook(int row, int column);
+
+/// Chooses a row of the results window's table, as a click on it does.
+void pickResultsRow(int row);
+
+/// Picks a section in the results window's picker, as a click on a tab or in the list does.
+void pickResultsSection(int section);
+
+/// Presses the results window's button of `caption` ("Save CSV...", "Copy Chart").
+void pressResultsButton(const std::string& caption);
+
+/// Draws the results window on screen now.
+void drawResultsWindow();
+
+/// Closes the results window as its close box does.
+void closeResultsWindow();
+
+/// Whether the clipboard holds a picture that another program can paste.
+bool clipboardHoldsPicture();
 
 /// Presses OK on every error box that shows while it lives, and records them.
 class ErrorBoxes {

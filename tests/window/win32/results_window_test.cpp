@@ -108,19 +108,19 @@ protected:
 
 TEST_F(ResultsWindowTest, OpensWithTheTableAndOneChartPerSection) {
     EXPECT_TRUE(IsWindowVisible(m_results->window));
-    const auto& rows = m_results->results.rows;
+    const auto& rows = m_results->model.results().rows;
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(ListView_GetItemCount(m_results->table), static_cast<int>(rows.size()));
     ASSERT_TRUE(rows[0].parsed);
     EXPECT_EQ(cell(0, 1), brisel::results::trimBlanks(rows[0].fields[0].text));
-    EXPECT_EQ(m_results->charts.size(), 2u);
+    EXPECT_EQ(m_results->model.charts().size(), 2u);
     EXPECT_EQ(TabCtrl_GetItemCount(m_results->tabs), 2);
     EXPECT_TRUE(IsWindowVisible(m_results->tabs));
     // Choosing a row of the second section shows its chart.
-    const int second = m_results->charts[1].rows.front().tableRow;
+    const int second = m_results->model.charts()[1].rows.front().tableRow;
     ListView_SetItemState(m_results->table, second, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
-    EXPECT_EQ(m_results->shownTab(), 1);
+    EXPECT_EQ(static_cast<int>(m_results->model.shownSection()), 1);
 }
 
 TEST_F(ResultsWindowTest, FollowsAnEditOfTheTable) {
@@ -145,8 +145,8 @@ TEST_F(ResultsWindowTest, EverySaveReadsBack) {
     windowDriver::confirmNextFileDialog(csv.string());
     click(L"Save CSV...");
     // The same writers as the Linux build, on the same results: the same bytes.
-    EXPECT_EQ(readFile(csv), brisel::results::csvBytes({{name, m_results->results}}));
-    EXPECT_EQ(readFile(workbook), brisel::results::workbookBytes({{name, m_results->results}}));
+    EXPECT_EQ(readFile(csv), brisel::results::csvBytes({{name, m_results->model.results()}}));
+    EXPECT_EQ(readFile(workbook), brisel::results::workbookBytes({{name, m_results->model.results()}}));
 
     // A name typed without an extension takes the type chosen, PNG first.
     windowDriver::confirmNextFileDialog((m_folder / "chart").string());
@@ -154,7 +154,7 @@ TEST_F(ResultsWindowTest, EverySaveReadsBack) {
     const std::string png = readFile(m_folder / "chart.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    const SIZE size = win32Platform::chartSize(m_results->shownChart());
+    const SIZE size = win32Platform::chartSize(m_results->model.shownChart());
     EXPECT_EQ(bigEndian(png, 16), static_cast<std::uint32_t>(2 * size.cx));
     EXPECT_EQ(bigEndian(png, 20), static_cast<std::uint32_t>(2 * size.cy));
 
@@ -205,7 +205,8 @@ TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
         if (c.locked) {
             // The dialog asks before replacing a file; the save itself is what fails here.
             try {
-                m_results->saveCsvTo(path.string());
+                m_results->saveTo(brisel::resultsview::Save::csv, path.string(),
+                                   brisel::resultsview::FileType::csv);
                 ADD_FAILURE() << "saved into a locked file";
             } catch (const std::exception& error) {
                 EXPECT_NE(std::string(error.what()).find("Cannot create file " + path.string()),
@@ -286,7 +287,7 @@ TEST_F(ResultsWindowTest, CopyChartGivesOtherProgramsAMetafileAndADib) {
     const auto [printed, status] = readClipboardFromAnotherProgram();
     EXPECT_EQ(status, 0u) << printed;
     // Twice the chart's size, as the PNG, 32 bits a pixel, bottom-up, the intervals drawn.
-    const SIZE size = win32Platform::chartSize(m_results->shownChart());
+    const SIZE size = win32Platform::chartSize(m_results->model.shownChart());
     unsigned long width = 0, height = 0, bits = 0, blue = 0, records = 0;
     ASSERT_EQ(std::sscanf(printed.c_str(), "dib %lu %lu %lu %lu emf %lu", &width, &height, &bits,
                           &blue, &records),
