@@ -108,9 +108,17 @@ private:
         return path ? brisel::cli::TableOutput(*path) : brisel::cli::TableOutput();
     }
 
-    // Where the output of `listing` goes; none for standard output.
+    // Where the output of `listing` goes; none for standard output. The output folder is made
+    // when the first listing that could be opened needs it, so that a run that read none leaves
+    // no empty folder behind.
     std::optional<fs::path> outputPathFor(const std::string& listing) {
-        if (m_options.outputDir) return outputFileFor(listing);
+        if (m_options.outputDir) {
+            if (!m_folderMade) {
+                brisel::cli::createOutputFolder(*m_options.outputDir);
+                m_folderMade = true;
+            }
+            return outputFileFor(listing);
+        }
         if (m_options.toStandardOutput()) return std::nullopt;
         return m_options.outputFile;
     }
@@ -129,6 +137,7 @@ private:
     }
 
     const Options& m_options;
+    bool m_folderMade = false;
     std::map<fs::path, std::string> m_writtenFor;
     brisel::cli::NumbersOutput m_numbers{m_options};
 };
@@ -147,6 +156,7 @@ int printText(std::string_view text) {
 
 int main(int argc, char** argv) {
     brisel::io::setUpStandardStreams();
+    brisel::io::announceRunning();
     Options options;
     try {
         options = brisel::cli::parseArguments(brisel::io::commandLineArguments(argc, argv));
@@ -157,15 +167,6 @@ int main(int argc, char** argv) {
     }
     if (options.showHelp) return printText(brisel::cli::helpText());
     if (options.showVersion) return printText(std::string(programName) + " " BRISEL_VERSION "\n");
-
-    if (options.outputDir) {
-        try {
-            brisel::cli::createOutputFolder(*options.outputDir);
-        } catch (const brisel::cli::FileError& error) {
-            printError(error.what());
-            return 1;
-        }
-    }
 
     Converter converter(options);
     bool allWell = true;

@@ -22,4 +22,10 @@ std::vector<std::string> filesMatching(const std::string& argument);
 /// the program ends.
 void setUpStandardStreams();
 
+/// Lets Brisel's installer and uninstaller tell that a program of the folder they work on is
+/// running. On Windows it holds, until the program ends, the mutex named "Brisel running in " and
+/// the program's folder in lower case with `/` for `\` (no mutex name holds `\`): "Brisel running
+/// in c:/program files/brisel". Elsewhere it does nothing.
+void announceRunning();
+
 }  // namespace brisel::io

@@ -661,6 +661,8 @@ std::vector<std::string> filesMatching(const std::string& argument) { return {ar
 
 void setUpStandardStreams() {}
 
+void announceRunning() {}
+
 // ---- libraries loaded while the program runs
 
 SharedLibrary::SharedLibrary(const char* name) : m_handle(::dlopen(name, RTLD_NOW | RTLD_LOCAL)) {

@@ -901,6 +901,33 @@ void restoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePage); }
 
 }  // namespace
 
+void announceRunning() {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, folder.data(), static_cast<DWORD>(folder.size()));
+        if (length == 0) return;
+        if (length < folder.size()) {
+            folder.resize(length);
+            break;
+        }
+        folder.resize(2 * folder.size());
+    }
+    const std::size_t cut = folder.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut == 0) return;
+    folder.resize(cut);
+    // Lower case as the installer makes it, by the invariant locale's rules.
+    std::wstring lower(folder.size(), L'\0');
+    if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, folder.c_str(),
+                        static_cast<int>(folder.size()), lower.data(),
+                        static_cast<int>(lower.size()), nullptr, nullptr, 0) == 0)
+        return;
+    folder = lower;
+    std::replace(folder.begin(), folder.end(), L'\\', L'/');
+    // Never closed: the system lets it go when the program ends, however it ends.
+    ::CreateMutexW(nullptr, FALSE, (L"Brisel running in " + folder).c_str());
+}
+
 void setUpStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

@@ -17,18 +17,19 @@
 namespace {
 
 using brisel::io::FileError;
+using brisel::io::pathOf;
 
-std::string cannotOpen(const std::string& fileName) { return "Cannot open file " + fileName; }
+// The system's reason follows the name: "Cannot open file C:\\a.txt: No such file or directory".
+std::string cannotOpen(const std::string& fileName, const FileError& error) {
+    return "Cannot open file " + fileName + ": " + error.reason();
+}
 
-std::string cannotCreate(const std::string& fileName) { return "Cannot create file " + fileName; }
+std::string cannotCreate(const std::string& fileName, const FileError& error) {
+    return "Cannot create file " + fileName + ": " + error.reason();
+}
 
 const char* const writeError = "Stream write error";
 const char* const readError = "Stream read error";
-
-// File names are UTF-8 on every system.
-std::filesystem::path pathOf(const std::string& fileName) {
-    return std::filesystem::path(std::u8string(fileName.begin(), fileName.end()));
-}
 
 // Reads a file that cannot be read twice (a pipe, a device) up to its first NUL byte; everything
 // after it would be cut off anyway, so a device that never ends (/dev/zero) stops there too.
@@ -166,7 +167,7 @@ void TStrings::loadFromFile(const std::string& fileName) {
         }
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::cannotOpen) {
-            throw PlatformError(cannotOpen(fileName));
+            throw PlatformError(cannotOpen(fileName, error));
         }
         throw PlatformError(readError);
     }
@@ -177,7 +178,7 @@ void TStrings::saveToFile(const std::string& fileName) const {
         brisel::io::saveFile(pathOf(fileName), text(), brisel::io::Waiting::refuse);
     } catch (const FileError& error) {
         if (error.kind() == FileError::Kind::cannotCreate) {
-            throw PlatformError(cannotCreate(fileName));
+            throw PlatformError(cannotCreate(fileName, error));
         }
         throw PlatformError(writeError);
     }

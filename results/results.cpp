@@ -301,8 +301,11 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
 
 std::optional<double> animalsCapturedOfSection(const Results& results, int section) {
     std::optional<double> count;
-    for (const EstimateRow& row : results.rows) {
-        if (row.section != section || !row.animalsCaptured) continue;
+    // Rows stand in table order, so the rows of a section stand together: found without
+    // walking every row, a chart per section costs no more than the rows it draws.
+    const auto rows = std::ranges::equal_range(results.rows, section, {}, &EstimateRow::section);
+    for (const EstimateRow& row : rows) {
+        if (!row.animalsCaptured) continue;
         if (count && *count != *row.animalsCaptured) return std::nullopt;
         count = row.animalsCaptured;
     }

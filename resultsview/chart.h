@@ -13,8 +13,8 @@
 
 /// The forest plot of a table's estimates, described in plain C++ for any toolkit to draw: every
 /// decision (which rows, the axis range and its ticks, where each mark starts and ends, the
-/// texts, the colours, the sizes) is taken here, so that each drawing only places what it is
-/// given. Texts are UTF-8.
+/// texts, the colours, the sizes) is taken here, and chart_drawing.h places it all onto a
+/// surface, so that each toolkit only draws what it is given. Texts are UTF-8.
 namespace brisel::chart {
 
 /// A colour, red, green and blue with an opacity (255: opaque).

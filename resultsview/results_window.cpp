@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results_window.h"
 
-#include <qcustomplot.h>
-
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
@@ -29,12 +27,14 @@
 
 #include "io/files.h"
 #include "listing_text.h"
+#include "platform/qt/qt_chart_view.h"
 #include "results/writers.h"
 
 namespace brisel::resultsview {
 
 namespace {
 
+using qtPlatform::ChartFormat;
 using results::EstimateRow;
 using results::Field;
 
@@ -168,24 +168,16 @@ ResultsWindow::ResultsWindow(CommandRunner runCommand) : m_runCommand(std::move(
     m_chartTabs->setExpanding(false);
     m_chartTabs->setUsesScrollButtons(true);
     connect(m_chartTabs, &QTabBar::currentChanged, this, [this](int tab) { showChart(tab); });
-    // The plot fills its view, and keeps its rows readable: a chart of many rows scrolls.
-    m_plot = new QCustomPlot;
-    m_plot->setObjectName(QStringLiteral("forestPlot"));
-    m_plotView = new QScrollArea;
-    m_plotView->setObjectName(QStringLiteral("chartView"));
-    m_plotView->setWidget(m_plot);
-    m_plotView->setWidgetResizable(true);
-    m_plotView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_plotView->setFrameShape(QFrame::NoFrame);
-    m_plotView->setMinimumSize(360, 220);
-    // The plot takes every wheel turn for itself; the view scrolls with them instead.
-    m_plot->installEventFilter(this);
+    // The chart fills its view, and keeps its rows readable: a chart of many rows scrolls.
+    m_chartView = new qtPlatform::ChartView;
+    m_chartView->setObjectName(QStringLiteral("chartView"));
+    m_chartView->setMinimumSize(360, 220);
     auto* chartPart = new QWidget;
     auto* chartLayout = new QVBoxLayout(chartPart);
     chartLayout->setContentsMargins(0, 0, 0, 0);
     chartLayout->setSpacing(0);
     chartLayout->addWidget(m_chartTabs);
-    chartLayout->addWidget(m_plotView, 1);
+    chartLayout->addWidget(m_chartView, 1);
 
     auto* tablePart = new QWidget;
     auto* tableLayout = new QVBoxLayout(tablePart);
@@ -331,10 +323,7 @@ QString ResultsWindow::summary() const {
 void ResultsWindow::showChart(int tab) {
     if (tab < 0 || tab >= static_cast<int>(m_charts.size())) return;
     const std::span<const chart::Chart> shown(&m_charts[static_cast<std::size_t>(tab)], 1);
-    drawForestPlot(*m_plot, shown);
-    m_plot->setMinimumHeight(chart::pictureOf(shown).smallestHeight);
-    // Drawn once the window has its size.
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    m_chartView->showCharts(shown);
 }
 
 void ResultsWindow::showChartOfRow(int tableRow) {
@@ -356,10 +345,6 @@ void ResultsWindow::closeWith(QWidget* mainWindow) {
 }
 
 bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_plot && event->type() == QEvent::Wheel) {
-        QApplication::sendEvent(m_plotView->verticalScrollBar(), event);
-        return true;
-    }
     if (watched == m_mainWindow && event->type() == QEvent::Close && event->isAccepted()) close();
     return QWidget::eventFilter(watched, event);
 }
@@ -466,16 +451,16 @@ void ResultsWindow::saveChart() {
     // of the three takes the type chosen in the list.
     const std::span<const ChartFormat> byFilter =
         std::span<const ChartFormat>(allFormats).subspan(fitsPng ? 0 : 1);
-    const ChartFormat format = chartFormatOf(path).value_or(
+    const ChartFormat format = qtPlatform::chartFormatOf(path).value_or(
         byFilter[chosen >= 0 && chosen < static_cast<int>(byFilter.size()) ? chosen : 0]);
-    const QByteArray bytes = chartFileBytes(chart, format);
+    const QByteArray bytes = qtPlatform::chartFileBytes(chart, format);
     saveBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void ResultsWindow::copyChart() {
     const std::span<const chart::Chart> chart = shownChart();
     if (chart.empty()) return;
-    QApplication::clipboard()->setImage(chartImage(chart));
+    QApplication::clipboard()->setImage(qtPlatform::chartImage(chart));
 }
 
 }  // namespace brisel::resultsview

@@ -8,16 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "forest_plot.h"
+#include "platform/qt/qt_chart.h"
 #include "results/results.h"
 
-class QCustomPlot;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QSplitter;
 class QTabBar;
 class QTableView;
+
+namespace qtPlatform {
+class ChartView;
+}
 
 namespace brisel::resultsview {
 
@@ -98,8 +100,7 @@ private:
     QTableView* m_table;
     QLabel* m_summary;
     QTabBar* m_chartTabs;
-    QCustomPlot* m_plot;
-    QScrollArea* m_plotView;
+    qtPlatform::ChartView* m_chartView;
     QSplitter* m_splitter;
     bool m_partsSized = false;
 };

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The search for line breaks and for the lines that hold the scan's phrases: the portable part,
+// which hands the positions to the vector loop of the widest vectors the processor has
+// (line_search_kernels.h) and looks at the places it notes.
 #include "line_search.h"
 
 #include <algorithm>
@@ -7,9 +10,10 @@
 #include <cstring>
 
 #include "line_list.h"
+#include "line_search_kernels.h"
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace brisel::table::detail {
@@ -24,6 +28,18 @@ bool wordHoldsLineBreak(const char* data) {
     const std::uint64_t lf = word ^ (ones * '\n');
     const std::uint64_t cr = word ^ (ones * '\r');
     return ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) != 0;
+}
+
+// The vector loop for `vectors`, or none.
+PhraseKernel kernelFor([[maybe_unused]] Vectors vectors) {
+#if defined(BRISEL_LINE_SEARCH_AVX)
+    if (vectors == Vectors::avx512) return searchByAvx512;
+    if (vectors == Vectors::avx2) return searchByAvx2;
+#endif
+#if defined(__SSE2__)
+    if (vectors != Vectors::none) return searchBySse2;
+#endif
+    return nullptr;
 }
 
 }  // namespace
@@ -53,7 +69,7 @@ size_t lastBreakBefore(std::string_view text, size_t end, size_t floor) {
 }
 
 LinesHolding::LinesHolding(const std::array<Phrase, maxPhrases>& phrases, Vectors vectors)
-    : m_phrases(phrases), m_vectors(std::min(vectors, widestVectors())) {
+    : m_phrases(phrases), m_kernel(kernelFor(std::min(vectors, widestVectors()))) {
     for (const Phrase& phrase : m_phrases) m_reach = std::max(m_reach, phrase.text.size() - 1);
 }
 
@@ -114,7 +130,15 @@ void LinesHolding::searchFurther() {
     m_searched = end;
 }
 
-#if defined(__SSE2__)
+size_t LinesHolding::searchByVectors(size_t at, size_t end, size_t& count) {
+    if (m_kernel == nullptr || m_wanted == 0) return at;
+    // The positions whose tested characters all lie within the text.
+    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
+    return m_kernel({m_text.data(), m_phrases, m_wanted, m_hits.data(), m_hits.size()}, at, stop,
+                    count);
+}
+
+#if defined(BRISEL_LINE_SEARCH_AVX)
 
 namespace {
 
@@ -123,210 +147,8 @@ const bool hasAvx2 = widestVectors() >= Vectors::avx2;
 
 }  // namespace
 
-Vectors widestVectors() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    static const Vectors widest =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? Vectors::avx512
-        : __builtin_cpu_supports("avx2")                                        ? Vectors::avx2
-                                                                                : Vectors::sse2;
-    return widest;
-#else
-    return Vectors::sse2;
-#endif
-}
-
-// The positions from `at` on in groups of sixteen, while the tested characters of all of them
-// lie within the text; gives where it stopped. Each wanted phrase costs two loads and compares
-// per group, so the loop is made for each set of wanted phrases.
-template <unsigned Wanted>
-size_t LinesHolding::searchBySse2(size_t at, size_t end, size_t& count) {
-    const char* const data = m_text.data();
-    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
-    size_t firstOffsets[maxPhrases], secondOffsets[maxPhrases];
-    __m128i firsts[maxPhrases], seconds[maxPhrases];
-    for (size_t k = 0; k < maxPhrases; ++k) {
-        firstOffsets[k] = m_phrases[k].firstTest;
-        secondOffsets[k] = m_phrases[k].secondTest;
-        firsts[k] = _mm_set1_epi8(m_phrases[k].text[firstOffsets[k]]);
-        seconds[k] = _mm_set1_epi8(m_phrases[k].text[secondOffsets[k]]);
-    }
-    Hit* const hits = m_hits.data();
-    const size_t capacity = m_hits.size();
-    for (; at + 16 <= stop; at += 16) {
-        // A listing in memory is read once, from main memory; the processor's own fetching
-        // ahead stops at each 4 KiB page.
-        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
-        __m128i found = _mm_setzero_si128();
-        for (size_t k = 0; k < maxPhrases; ++k) {
-            if ((Wanted & (1u << k)) == 0) continue;
-            const __m128i first =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + firstOffsets[k]));
-            const __m128i second =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + secondOffsets[k]));
-            found = _mm_or_si128(found, _mm_and_si128(_mm_cmpeq_epi8(first, firsts[k]),
-                                                      _mm_cmpeq_epi8(second, seconds[k])));
-        }
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
-            hits[count++] = {at, mask};
-            if (count == capacity) return at + 16;
-        }
-    }
-    return at;
-}
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The same in groups of thirty-two, on processors that have the wider instructions.
-template <unsigned Wanted>
-__attribute__((target("avx2"))) size_t LinesHolding::searchByAvx2(size_t at, size_t end,
-                                                                  size_t& count) {
-    const char* const data = m_text.data();
-    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
-    size_t firstOffsets[maxPhrases], secondOffsets[maxPhrases];
-    __m256i firsts[maxPhrases], seconds[maxPhrases];
-    for (size_t k = 0; k < maxPhrases; ++k) {
-        firstOffsets[k] = m_phrases[k].firstTest;
-        secondOffsets[k] = m_phrases[k].secondTest;
-        firsts[k] = _mm256_set1_epi8(m_phrases[k].text[firstOffsets[k]]);
-        seconds[k] = _mm256_set1_epi8(m_phrases[k].text[secondOffsets[k]]);
-    }
-    Hit* const hits = m_hits.data();
-    const size_t capacity = m_hits.size();
-    for (; at + 32 <= stop; at += 32) {
-        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
-        __m256i found = _mm256_setzero_si256();
-        for (size_t k = 0; k < maxPhrases; ++k) {
-            if ((Wanted & (1u << k)) == 0) continue;
-            const __m256i first =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + firstOffsets[k]));
-            const __m256i second =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + secondOffsets[k]));
-            found = _mm256_or_si256(found, _mm256_and_si256(_mm256_cmpeq_epi8(first, firsts[k]),
-                                                            _mm256_cmpeq_epi8(second, seconds[k])));
-        }
-        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(found)); mask != 0) {
-            hits[count++] = {at, mask};
-            if (count == capacity) return at + 32;
-        }
-    }
-    return at;
-}
-
-// The same in groups of sixty-four, each group noted as two of thirty-two.
-template <unsigned Wanted>
-__attribute__((target("avx512f,avx512bw"))) size_t LinesHolding::searchByAvx512(size_t at,
-                                                                                size_t end,
-                                                                                size_t& count) {
-    const char* const data = m_text.data();
-    const size_t stop = std::min(end, m_text.size() - std::min(m_text.size(), m_reach));
-    size_t firstOffsets[maxPhrases], secondOffsets[maxPhrases];
-    __m512i firsts[maxPhrases], seconds[maxPhrases];
-    for (size_t k = 0; k < maxPhrases; ++k) {
-        firstOffsets[k] = m_phrases[k].firstTest;
-        secondOffsets[k] = m_phrases[k].secondTest;
-        firsts[k] = _mm512_set1_epi8(m_phrases[k].text[firstOffsets[k]]);
-        seconds[k] = _mm512_set1_epi8(m_phrases[k].text[secondOffsets[k]]);
-    }
-    Hit* const hits = m_hits.data();
-    const size_t capacity = m_hits.size();
-    for (; at + 64 <= stop; at += 64) {
-        _mm_prefetch(data + at + 2048, _MM_HINT_T0);
-        __mmask64 found = 0;
-        for (size_t k = 0; k < maxPhrases; ++k) {
-            if ((Wanted & (1u << k)) == 0) continue;
-            const __m512i first = _mm512_loadu_si512(data + at + firstOffsets[k]);
-            const __m512i second = _mm512_loadu_si512(data + at + secondOffsets[k]);
-            found |= _mm512_cmpeq_epi8_mask(first, firsts[k]) &
-                     _mm512_cmpeq_epi8_mask(second, seconds[k]);
-        }
-        if (found == 0) continue;
-        if (const auto low = static_cast<unsigned>(found); low != 0) {
-            hits[count++] = {at, low};
-            // The upper half is looked at again in the next round.
-            if (count == capacity) return at + 32;
-        }
-        if (const auto high = static_cast<unsigned>(found >> 32); high != 0) {
-            hits[count++] = {at + 32, high};
-            if (count == capacity) return at + 64;
-        }
-    }
-    return at;
-}
-#else
-template <unsigned Wanted>
-size_t LinesHolding::searchByAvx2(size_t at, size_t end, size_t& count) {
-    return searchBySse2<Wanted>(at, end, count);
-}
-template <unsigned Wanted>
-size_t LinesHolding::searchByAvx512(size_t at, size_t end, size_t& count) {
-    return searchBySse2<Wanted>(at, end, count);
-}
-#endif
-
-template <unsigned Wanted>
-size_t LinesHolding::searchBy(size_t at, size_t end, size_t& count) {
-    switch (m_vectors) {
-        case Vectors::avx512:
-            return searchByAvx512<Wanted>(at, end, count);
-        case Vectors::avx2:
-            return searchByAvx2<Wanted>(at, end, count);
-        default:
-            return searchBySse2<Wanted>(at, end, count);
-    }
-}
-
-size_t LinesHolding::searchByVectors(size_t at, size_t end, size_t& count) {
-    static_assert(maxPhrases == 3);
-    if (m_vectors == Vectors::none) return at;
-    switch (m_wanted) {
-        case 0:
-            return at;
-        case 1:
-            return searchBy<1>(at, end, count);
-        case 2:
-            return searchBy<2>(at, end, count);
-        case 3:
-            return searchBy<3>(at, end, count);
-        case 4:
-            return searchBy<4>(at, end, count);
-        case 5:
-            return searchBy<5>(at, end, count);
-        case 6:
-            return searchBy<6>(at, end, count);
-        default:
-            return searchBy<7>(at, end, count);
-    }
-}
-
-#else
-
-Vectors widestVectors() { return Vectors::none; }
-
-size_t LinesHolding::searchByVectors(size_t at, size_t, size_t&) { return at; }
-
-#endif
-
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-
-namespace {
-
-__attribute__((target("avx2"))) size_t breakByAvx2(std::string_view text, size_t from) {
-    const char* const data = text.data();
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    size_t at = from;
-    for (; at + 32 <= text.size(); at += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
-        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf), _mm256_cmpeq_epi8(bytes, cr))));
-        if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
-    }
-    return breakAtOrAfter(text, at);
-}
-
-}  // namespace
-
 size_t lineBreakAtOrAfter(std::string_view text, size_t from) {
-    return hasAvx2 ? breakByAvx2(text, from) : breakAtOrAfter(text, from);
+    return hasAvx2 ? lineBreakByAvx2(text, from) : breakAtOrAfter(text, from);
 }
 
 #else

@@ -66,6 +66,15 @@ struct Phrase {
     size_t secondTest;
 };
 
+/// Where a vector loop found that a phrase may stand: a group of positions from `at` on, bit k of
+/// `mask` for position at + k.
+struct PhraseHit {
+    size_t at;
+    unsigned mask;
+};
+
+struct PhraseSearch;
+
 /// The lines of a text that hold any of up to three phrases, found a chunk at a time a little
 /// ahead of where they are asked for, so that each part of the text is searched while it is in
 /// the cache and only a chunk's lines are held at once. Lines are named by where they start.
@@ -99,21 +108,14 @@ private:
     bool lastLineSearched();
     void searchFurther();
     size_t searchByVectors(size_t at, size_t end, size_t& count);
-    template <unsigned Wanted>
-    size_t searchBy(size_t at, size_t end, size_t& count);
-    template <unsigned Wanted>
-    size_t searchBySse2(size_t at, size_t end, size_t& count);
-    template <unsigned Wanted>
-    size_t searchByAvx2(size_t at, size_t end, size_t& count);
-    template <unsigned Wanted>
-    size_t searchByAvx512(size_t at, size_t end, size_t& count);
     void checkPosition(size_t at);
     bool holdsAt(size_t at, std::string_view text) const;
     size_t lineStartAfter(size_t floor, size_t at) const;
     void record(size_t k, size_t at);
 
     std::array<Phrase, maxPhrases> m_phrases;
-    Vectors m_vectors;
+    // The vector loop of the widest vectors asked for and at hand, or none.
+    size_t (*m_kernel)(const PhraseSearch& search, size_t at, size_t stop, size_t& count);
     size_t m_reach = 0;
     unsigned m_wanted = (1u << maxPhrases) - 1;
     std::string_view m_text;
@@ -122,13 +124,7 @@ private:
     size_t m_lastHitLineStart = 0;
     // Where the end of the last hit's line is looked for next.
     size_t m_breakSearchedFrom = 0;
-    // Where the vector loops found that a phrase may stand: a group of positions from `at` on,
-    // bit k of `mask` for position at + k.
-    struct Hit {
-        size_t at;
-        unsigned mask;
-    };
-    std::array<Hit, 64> m_hits;
+    std::array<PhraseHit, 64> m_hits;
     // The lines of the chunks searched that were not yet passed over, and the last line found.
     std::vector<Line> m_lines;
     size_t m_next = 0;

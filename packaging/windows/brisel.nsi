@@ -47,6 +47,7 @@ RequestExecutionLevel user
 !include FileFunc.nsh
 !include StrFunc.nsh
 ${Using:StrFunc} UnStrRep
+${Using:StrFunc} StrRep
 !include WinMessages.nsh
 
 !ifdef ICON
@@ -103,6 +104,58 @@ Var environmentKey
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
 
+# Whether brisel.exe or brisel-table.exe runs from a folder: each holds the mutex "Brisel running
+# in " and its folder, lower case, with / for \. Leaves 1 on the stack when one runs, else 0.
+!macro isRunningIn un
+  Function ${un}isRunningIn
+    Exch $0
+    Push $1
+    Push $2
+    # LCMAP_LOWERCASE by the invariant locale, as the programs do.
+    System::Call 'kernel32::LCMapStringEx(w "", i 0x100, w r0, i -1, w .r1, i ${NSIS_MAX_STRLEN}, p 0, p 0, p 0) i .r2'
+    ${IfThen} $2 != 0 ${|} StrCpy $0 $1 ${|}
+    !if "${un}" == "un."
+      ${UnStrRep} $0 $0 "\" "/"
+    !else
+      ${StrRep} $0 $0 "\" "/"
+    !endif
+    # SYNCHRONIZE is all it takes to find it.
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "Brisel running in $0") p .r2'
+    StrCpy $0 0
+    ${If} $2 P<> 0
+      System::Call 'kernel32::CloseHandle(p r2)'
+      StrCpy $0 1
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+!macroend
+!insertmacro isRunningIn ""
+!insertmacro isRunningIn "un."
+
+# Asks to close Brisel while it runs from folder $0: Retry looks again, Cancel (and a silent run,
+# at once) ends with exit status 2 and nothing changed.
+!macro waitUntilClosed un
+  Function ${un}waitUntilClosed
+    Exch $0
+    Push $1
+    again:
+    Push $0
+    Call ${un}isRunningIn
+    Pop $1
+    ${If} $1 == 1
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Brisel is running from $0.$\r$\n$\r$\nClose every Brisel window and brisel-table, then click Retry." /SD IDCANCEL IDRETRY again
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro waitUntilClosed ""
+!insertmacro waitUntilClosed "un."
+
 Function keepCommandLineFolder
   ${If} $commandLineFolder != ""
     StrCpy $INSTDIR $commandLineFolder
@@ -126,6 +179,8 @@ Function un.onInit
     Quit
   ${EndIf}
   !insertmacro MULTIUSER_UNINIT
+  Push $INSTDIR
+  Call un.waitUntilClosed
 FunctionEnd
 
 # An older version is removed by its own uninstaller first, which knows its own files, so that
@@ -136,19 +191,28 @@ Function removeOlderVersion
   ${OrIfNot} ${FileExists} "$R0\Uninstall.exe"
     Return
   ${EndIf}
+  Push $R0
+  Call waitUntilClosed
   DetailPrint "Removing the version installed in $R0"
-  ExecWait '"$R0\Uninstall.exe" /S /$MultiUser.InstallMode _?=$R0'
+  ExecWait '"$R0\Uninstall.exe" /S /$MultiUser.InstallMode _?=$R0' $R1
+  ${If} $R1 != 0
+    MessageBox MB_OK|MB_ICONSTOP "The version installed in $R0 could not be removed; nothing was installed." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
   Delete "$R0\Uninstall.exe"
   RMDir "$R0"
 FunctionEnd
 
 Section "${NAME}" mainSection
   SectionIn RO
+  Push $INSTDIR
+  Call waitUntilClosed
   Call removeOlderVersion
   SetOutPath "$INSTDIR"
   File "${STAGE}\brisel.exe"
   File "${STAGE}\brisel-table.exe"
-  File "${STAGE}\README.txt"
+  File "${STAGE}\README.html"
   File "${STAGE}\LICENSE.txt"
   SetOutPath "$INSTDIR\examples"
   File "${STAGE}\examples\chipmunks.txt"
@@ -236,7 +300,7 @@ Section Uninstall
 
   Delete "$INSTDIR\brisel.exe"
   Delete "$INSTDIR\brisel-table.exe"
-  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\README.html"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\examples\chipmunks.txt"
   RMDir "$INSTDIR\examples"

@@ -1,17 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <Qsci/qsciscintilla.h>
+
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 #include "platform/tapplication.h"
 #include "platform/tform.h"
+#include "platform/window_placement.h"
 #include "qt_support.h"
 
 using namespace qtPlatform;
 
 namespace {
+
+// What the frame adds around a window's client area: as the window system says once it has
+// framed the window, and until then the design's own frame.
+windowPlacement::Size frameOf(QWidget& window) {
+    window.winId();  // makes the window system's window
+    const QMargins margins =
+        window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull()) return {fromDesign(989 - 973), fromDesign(780 - 734)};
+    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
+windowPlacement::Rect rectOf(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.width(), rect.height()};
+}
 
 // The first local file among the dropped items, or an empty text.
 QString firstLocalFile(const QMimeData* data) {
@@ -65,8 +87,78 @@ struct TForm::Impl : public QWidget {
         return true;
     }
 
+    // Puts the whole window inside the work area of the screen with the mouse, at the design's
+    // place on it, and lays it out smaller where it would not fit whole.
+    void fitOnScreen() {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const windowPlacement::Request request{
+            {designClient.width(), designClient.height()},
+            screenPixelsPerInch,
+            frameOf(*this),
+            screen->geometry().left() + fromDesign(designPosition.x()),
+            screen->geometry().top() + fromDesign(designPosition.y()),
+            rectOf(screen->availableGeometry())};
+        const windowPlacement::Placement placement = windowPlacement::place(request);
+        if (placement.layoutDensity != layoutDensity) {
+            scaleControls(double(placement.layoutDensity) / layoutDensity);
+            layoutDensity = placement.layoutDensity;
+        }
+        move(placement.frame.left, placement.frame.top);
+    }
+
+    // Lays the window out at another size: every control's place, size and font by `factor`.
+    void scaleControls(double factor) {
+        auto times = [factor](int pixels) { return qRound(pixels * factor); };
+        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QFont font = control->font();
+            font.setPointSizeF(font.pointSizeF() * factor);
+            if (auto* editor = qobject_cast<QsciScintilla*>(control)) {
+                editor->setFont(font);
+            } else {
+                control->setFont(font);
+            }
+            const QRect place = control->geometry();
+            if (qobject_cast<QLabel*>(control)) {
+                control->move(times(place.x()), times(place.y()));
+            } else {
+                control->setGeometry(times(place.x()), times(place.y()), times(place.width()),
+                                     times(place.height()));
+            }
+        }
+        resize(times(width()), times(height()));
+    }
+
     std::function<void(const std::string&)> onFileDrop;
+    // The design's place and client size, in design pixels.
+    QPoint designPosition;
+    QSize designClient;
+    // The pixels per inch the design is laid out at.
+    int layoutDensity = screenPixelsPerInch;
 };
+
+namespace qtPlatform {
+
+void keepOnScreen(QWidget& window, QWidget* owner) {
+    QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen) return;
+    const windowPlacement::Size frame = frameOf(window);
+    // Centred on its owner, else where it is; its own pixels as the design, kept where they fit.
+    QPoint corner = window.pos();
+    if (owner) {
+        corner = owner->frameGeometry().center() -
+                 QPoint((window.width() + frame.width) / 2, (window.height() + frame.height) / 2);
+    }
+    const windowPlacement::Request request{
+        {window.width(), window.height()},  designPixelsPerInch, frame, corner.x(), corner.y(),
+        rectOf(screen->availableGeometry())};
+    const windowPlacement::Rect placed = windowPlacement::place(request).frame;
+    window.resize(placed.width - frame.width, placed.height - frame.height);
+    window.move(placed.left, placed.top);
+}
+
+}  // namespace qtPlatform
 
 TForm::TForm(TApplication* /*owner*/, std::string_view name)
     : TControl(nullptr, name), m_impl(std::make_unique<Impl>()) {
@@ -90,10 +182,12 @@ void TForm::setIcon(std::string_view name) {
 }
 
 void TForm::setClientSize(int width, int height) {
+    m_impl->designClient = QSize(width, height);
     m_impl->resize(fromDesign(width), fromDesign(height));
 }
 
 void TForm::setScreenPosition(int left, int top) {
+    m_impl->designPosition = QPoint(left, top);
     m_impl->move(fromDesign(left), fromDesign(top));
 }
 
@@ -116,7 +210,10 @@ void TForm::setOnFileDrop(std::function<void(const std::string& path)> handler) 
     }
 }
 
-void TForm::show() { m_impl->show(); }
+void TForm::show() {
+    if (!m_impl->isVisible()) m_impl->fitOnScreen();
+    m_impl->show();
+}
 
 void TForm::close() { m_impl->close(); }
 

@@ -29,6 +29,7 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
         m_impl->window->closeWith(widgetOf(*m_owner));
     }
     m_impl->window->showResults(tableText, listingText, toQString(listingPath));
+    if (!m_impl->window->isVisible()) keepOnScreen(*m_impl->window, widgetOf(*m_owner));
     m_impl->window->show();
     m_impl->window->raise();
     m_impl->window->activateWindow();

@@ -29,6 +29,10 @@ QFont toQFont(const TFont& font);
 /// Makes the fall-back faces of the design's fonts known to Qt; run once by the application.
 void installFaceSubstitutes();
 
+/// Moves a window that lays itself out, centred on its owner, into the work area of the owner's
+/// screen, and shrinks it there, its proportions kept, where it is too large.
+void keepOnScreen(QWidget& window, QWidget* owner);
+
 /// The widget of a control.
 inline QWidget* widgetOf(const TControl& control) {
     return static_cast<QWidget*>(control.handle());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Scintilla.h"
+#include "io/command_line.h"
 #include "platform/tapplication.h"
 #include "platform/tform.h"
 #include "win32_form.h"
@@ -73,7 +74,9 @@ HWND applicationWindow() { return hiddenWindow; }
 void dispatchMessage(MSG& message) {
     // A form takes Tab, Shift+Tab and the arrow keys between its controls as a dialog does.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && (TForm::Impl::of(root) || isResultsWindow(root)) && IsDialogMessageW(root, &message)) return;
+    if (root && (TForm::Impl::of(root) || isResultsWindow(root)) &&
+        IsDialogMessageW(root, &message))
+        return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }
@@ -98,6 +101,7 @@ TApplication::~TApplication() {
 
 void TApplication::initialize() {
     if (hiddenWindow) return;
+    brisel::io::announceRunning();
     // The manifest asks for it too; a program without the manifest (a test) gets it here.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -133,7 +137,10 @@ void TApplication::terminate() { PostQuitMessage(0); }
 
 void TApplication::showErrorBox(const std::string& text) {
     HWND owner = GetActiveWindow();
-    if (!owner && m_mainForm && m_mainForm->visible()) owner = windowOf(*m_mainForm);
+    // Else the program's window that was in front last: the results window, when its command
+    // failed, rather than the main window behind it.
+    if (!owner && m_mainForm && m_mainForm->visible())
+        owner = GetLastActivePopup(windowOf(*m_mainForm));
     // Without an owner the box still keeps every window of the program waiting.
     MessageBoxW(owner, toWide(text).c_str(), toWide(m_title).c_str(),
                 MB_OK | MB_ICONSTOP | (owner ? 0 : MB_TASKMODAL));

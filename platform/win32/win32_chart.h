@@ -3,14 +3,49 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <span>
 #include <string>
 
 #include "resultsview/chart.h"
+#include "resultsview/chart_surface.h"
 
-/// The forest plot drawn with GDI+: it places what the chart's description decided, as the Qt
-/// drawing does, and makes its PNG and EMF pictures.
+namespace Gdiplus {
+class Graphics;
+}
+
+/// The forest plot drawn with GDI+ by the chart's one layout (resultsview/chart_drawing.h), as
+/// on Qt, and its PNG and EMF pictures.
 namespace win32Platform {
+
+/// The chart's surface on a GDI+ graphics: screen, bitmap or metafile, in chart pixels as the
+/// graphics' transformation maps them. Every colour is drawn opaque, mixed with the white
+/// ground, so that GDI, which a metafile records, shows it as GDI+ does.
+class ChartSurface final : public brisel::chart::Surface {
+public:
+    explicit ChartSurface(Gdiplus::Graphics& graphics);
+    ~ChartSurface() override;
+
+    double textWidth(std::string_view text, const brisel::chart::Font& font) override;
+    void line(brisel::chart::Point from, brisel::chart::Point to,
+              const brisel::chart::Stroke& stroke) override;
+    void fillRect(const brisel::chart::Rect& rect, brisel::chart::Colour colour) override;
+    void fillPolygon(std::span<const brisel::chart::Point> corners,
+                     brisel::chart::Colour colour) override;
+    void fillEllipse(const brisel::chart::Rect& box, brisel::chart::Colour colour) override;
+    void text(brisel::chart::Point at, brisel::chart::Anchor anchor, std::string_view text,
+              const brisel::chart::Font& font, brisel::chart::Colour colour) override;
+    void clip(const brisel::chart::Rect& rect) override;
+    void unclip() override;
+
+private:
+    struct Fonts;
+    Gdiplus::Graphics& m_graphics;
+    std::unique_ptr<Fonts> m_fonts;
+};
+
+/// The width of `text` in the chart's font as GDI+ measures it.
+double chartTextWidth(std::string_view text, const brisel::chart::Font& font);
 
 /// Starts GDI+ for the program's life, once; the chart's functions call it themselves.
 void startGdiPlus();

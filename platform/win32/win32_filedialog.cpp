@@ -18,13 +18,19 @@ namespace {
 // Room for a long path, which Windows allows up to 32767 characters.
 constexpr std::size_t nameRoom = 32768;
 
-// The list's filter for a preset name that is a pattern: the pattern itself, so that the list
-// starts as confirming the pattern would leave it. Empty for any other name.
+// The "Files of type" list: for a preset name that is a pattern, the pattern itself first, under
+// a name (so that the list starts as confirming the pattern would leave it), then every file.
+// Each entry is a name and its pattern, each ended by a NUL, the list by one more.
 std::wstring filterFor(const std::wstring& name) {
     const std::size_t folderEnd = name.find_last_of(L"\\/");
     const std::wstring last = folderEnd == std::wstring::npos ? name : name.substr(folderEnd + 1);
-    if (last.find_first_of(L"*?") == std::wstring::npos) return {};
-    return last + L'\0' + last + L'\0';
+    std::wstring filter;
+    if (last.find_first_of(L"*?") != std::wstring::npos && last != L"*.*") {
+        const std::wstring kind = last == L"*.brs" ? L"Tables of estimates" : L"Matching files";
+        filter += kind + L" (" + last + L")" + L'\0' + last + L'\0';
+    }
+    filter += std::wstring(L"All files (*.*)") + L'\0' + L"*.*" + L'\0';
+    return filter;
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ bool TFileDialog::execute() {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = windowOf(*m_owner);
-    dialog.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    dialog.lpstrFilter = filter.c_str();
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;

@@ -10,6 +10,7 @@
 
 #include "platform/platform_error.h"
 #include "platform/tapplication.h"
+#include "platform/window_placement.h"
 #include "win32_support.h"
 
 using namespace win32Platform;
@@ -105,8 +106,8 @@ void TForm::Impl::removeControl(HWND control) {
 
 void TForm::Impl::place(HWND control) {
     const ControlLook& look = looks.at(control);
-    int width = scaled(look.width, dpi);
-    int height = scaled(look.height, dpi);
+    int width = scaled(look.width, layoutDpi);
+    int height = scaled(look.height, layoutDpi);
     if (look.kind == ControlLook::Kind::label) {
         // A label is as large as its caption.
         const int length = GetWindowTextLengthW(control);
@@ -123,8 +124,8 @@ void TForm::Impl::place(HWND control) {
         width = extent.right;
         height = extent.bottom;
     }
-    SetWindowPos(control, nullptr, scaled(look.left, dpi), scaled(look.top, dpi), width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(control, nullptr, scaled(look.left, layoutDpi), scaled(look.top, layoutDpi), width,
+                 height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (tooltip && !look.hint.empty()) {
         TTTOOLINFOW tool = toolOf(window, control);
         tool.rect = rectIn(window, control);
@@ -136,10 +137,13 @@ void TForm::Impl::applyFont(HWND control) {
     ControlLook& look = looks.at(control);
     if (!look.font) return;
     if (look.kind == ControlLook::Kind::editor) {
-        setEditorFont(control, *look.font);
+        // The editor sizes its font for the monitor itself; a smaller layout asks for less.
+        TFont shown = *look.font;
+        shown.pointSize = shown.pointSize * layoutDpi / dpi;
+        setEditorFont(control, shown);
         return;
     }
-    HFONT font = createFont(*look.font, dpi);
+    HFONT font = createFont(*look.font, layoutDpi);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (look.fontHandle) DeleteObject(look.fontHandle);
     look.fontHandle = font;
@@ -170,7 +174,7 @@ void TForm::Impl::applyHint(HWND control) {
 
 void TForm::Impl::layOut() {
     if (clientSize) {
-        RECT frame{0, 0, scaled(clientSize->cx, dpi), scaled(clientSize->cy, dpi)};
+        RECT frame{0, 0, scaled(clientSize->cx, layoutDpi), scaled(clientSize->cy, layoutDpi)};
         AdjustWindowRectExForDpi(&frame, formStyle, FALSE, formExStyle, dpi);
         SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -179,6 +183,30 @@ void TForm::Impl::layOut() {
         applyFont(control);
         place(control);
     }
+}
+
+void TForm::Impl::fitOnScreen(HMONITOR monitor, POINT wanted) {
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    if (!clientSize || !GetMonitorInfoW(monitor, &screen)) return;
+    RECT frame{};
+    AdjustWindowRectExForDpi(&frame, formStyle, FALSE, formExStyle, dpi);
+    const RECT& work = screen.rcWork;
+    windowPlacement::Request request{
+        {clientSize->cx, clientSize->cy},
+        static_cast<int>(dpi),
+        {frame.right - frame.left, frame.bottom - frame.top},
+        static_cast<int>(wanted.x),
+        static_cast<int>(wanted.y),
+        {work.left, work.top, work.right - work.left, work.bottom - work.top}};
+    const windowPlacement::Placement placement = windowPlacement::place(request);
+    const auto density = static_cast<UINT>(placement.layoutDensity);
+    if (density != layoutDpi) {
+        layoutDpi = density;
+        layOut();
+    }
+    SetWindowPos(window, nullptr, placement.frame.left, placement.frame.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK TForm::Impl::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -243,12 +271,14 @@ LRESULT TForm::Impl::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_DPICHANGED: {
-            dpi = HIWORD(wParam);
+            dpi = layoutDpi = HIWORD(wParam);
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             SetWindowPos(window, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
             layOut();
+            fitOnScreen(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST),
+                        POINT{suggested->left, suggested->top});
             return 0;
         }
         case WM_CLOSE:
@@ -268,7 +298,7 @@ TForm::TForm(TApplication* /*owner*/, std::string_view name)
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                   programInstance(), m_impl.get());
     if (!window) throw PlatformError("Cannot create the window " + std::string(name));
-    m_impl->dpi = dpiOf(window);
+    m_impl->dpi = m_impl->layoutDpi = dpiOf(window);
     setHandle(window);
 }
 
@@ -322,6 +352,18 @@ void TForm::setOnFileDrop(std::function<void(const std::string& path)> handler) 
 }
 
 void TForm::show() {
+    if (!IsWindowVisible(m_impl->window)) {
+        // On the monitor with the mouse, at the design's place on it.
+        POINT mouse{};
+        GetCursorPos(&mouse);
+        const HMONITOR monitor = MonitorFromPoint(mouse, MONITOR_DEFAULTTOPRIMARY);
+        MONITORINFO screen{};
+        screen.cbSize = sizeof screen;
+        GetMonitorInfoW(monitor, &screen);
+        const POINT design = m_impl->screenPosition.value_or(POINT{});
+        m_impl->fitOnScreen(monitor, POINT{screen.rcMonitor.left + scaled(design.x, m_impl->dpi),
+                                           screen.rcMonitor.top + scaled(design.y, m_impl->dpi)});
+    }
     ShowWindow(m_impl->window, SW_SHOW);
     UpdateWindow(m_impl->window);
 }

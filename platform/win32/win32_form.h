@@ -57,6 +57,9 @@ struct TForm::Impl {
     void applyHint(HWND control);
     /// Lays the frame and every control out again for the form's density.
     void layOut();
+    /// Puts the whole window inside the work area of `monitor`, near `wanted` (the frame's
+    /// corner), laid out smaller where the design does not fit at the monitor's density.
+    void fitOnScreen(HMONITOR monitor, POINT wanted);
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -65,6 +68,8 @@ struct TForm::Impl {
     HWND window = nullptr;
     HWND tooltip = nullptr;
     UINT dpi = 96;
+    // The density the design is laid out at: the monitor's, or less where it would not fit.
+    UINT layoutDpi = 96;
     // Identifiers from 100 on: a dialog's keys look for IDOK (1) and IDCANCEL (2).
     int nextControlId = 100;
     // The frame's place and the client area's size, in design pixels, once set.

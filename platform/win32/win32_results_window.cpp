@@ -18,6 +18,7 @@
 #include "results/writers.h"
 #include "table/windows1252.h"
 #include "win32_chart.h"
+#include "win32_clipboard_picture.h"
 #include "win32_support.h"
 
 using namespace win32Platform;
@@ -200,6 +201,7 @@ void TResultsWindow::Impl::create(HWND owner) {
     }
     SetWindowPos(window, nullptr, 0, 0, scaled(980 * 120 / 96, dpi), scaled(780 * 120 / 96, dpi),
                  SWP_NOMOVE | SWP_NOZORDER);
+    keepOnScreen(window, owner);
 }
 
 void TResultsWindow::Impl::show(std::string_view tableText, std::string_view listingText,
@@ -590,17 +592,7 @@ void TResultsWindow::Impl::copyChart() {
     // Word and PowerPoint take the metafile, as a picture that stays sharp; others the bitmap.
     HENHMETAFILE metafile = chartMetafile(shown);
     HBITMAP bitmap = brisel::chart::pictureOf(shown).fitsPng() ? chartBitmap(shown) : nullptr;
-    if (!OpenClipboard(applicationWindow())) {
-        DeleteEnhMetaFile(metafile);
-        if (bitmap) DeleteObject(bitmap);
-        throw PlatformError("Cannot open the clipboard");
-    }
-    EmptyClipboard();
-    const bool placed = SetClipboardData(CF_ENHMETAFILE, metafile) != nullptr;
-    if (!placed) DeleteEnhMetaFile(metafile);
-    if (bitmap && !SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
-    CloseClipboard();
-    if (!placed) throw PlatformError("Cannot put the chart on the clipboard");
+    putPicturesOnClipboard(metafile, bitmap);
 }
 
 TResultsWindow::TResultsWindow(TForm* owner, std::string_view name)

@@ -30,6 +30,10 @@ UINT dpiOf(HWND window);
 /// `fromDesign` rounds: at 96 dpi the same pixels as the Linux build's.
 int scaled(int designPixels, UINT dpi);
 
+/// Moves and, where it is too large, shrinks a window with a layout of its own (its proportions
+/// kept) into the work area of its owner's monitor, or of its own where it has no owner.
+void keepOnScreen(HWND window, HWND owner);
+
 /// The face that stands for a design face on this system: the face itself, or a face of the
 /// same kind and metrics ("Microsoft Sans Serif", then "Liberation Sans Narrow" for
 /// "MS Sans Serif"; "Liberation Sans" for "Arial"; "Liberation Mono" for "Courier New"), or

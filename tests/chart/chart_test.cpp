@@ -47,7 +47,7 @@ void expectSoundAxis(const Chart& chart) {
     const Axis& axis = chart.axis;
     ASSERT_TRUE(std::isfinite(axis.low) && std::isfinite(axis.high));
     ASSERT_LT(axis.low, axis.high);
-    // QCustomPlot's ranges, for one, must lie within 1e250 and be wider than 1e-280.
+    // A range that every drawing can map to pixels: within 1e250, wider than 1e-280.
     EXPECT_LT(axis.high - axis.low, 1e250);
     EXPECT_GT(axis.high - axis.low, 1e-280);
     EXPECT_GE(axis.ticks.size(), 2u);

@@ -226,6 +226,19 @@ TEST(BriselTable, WritesOneTablePerListingIntoTheOutputFolder) {
     EXPECT_EQ(readBytes(folder / "tables/awkward.brs"), readBytes(testData / "awkward-lines.brs"));
 }
 
+TEST(BriselTable, MakesNoOutputFolderWhenNoListingCouldBeRead) {
+    ScratchFolder folder;
+    const Outcome run = folder.run({"--out-dir", "season/tables", "missing.txt", "season-*.txt"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot read missing.txt: "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "season"));
+    // The first listing that can be read makes it, the folders above it too.
+    fs::copy_file(exampleListing, folder / "run.txt");
+    EXPECT_EQ(folder.run({"--out-dir", "season/tables", "missing.txt", "run.txt"}).exitCode, 1);
+    EXPECT_EQ(readBytes(folder / "season/tables/run.brs"), exampleTable);
+}
+
 TEST(BriselTable, RefusesASecondListingOfTheSameNameInTheOutputFolder) {
     ScratchFolder folder;
     fs::create_directories(folder / "a");

@@ -331,7 +331,7 @@ private Q_SLOTS:
 
         QTest::addRow("file without read permission")
             << "locked.txt" << smallListing << qint64{0} << noBytes << true
-            << "Cannot open file %1." << noBytes;
+            << "Cannot open file %1: Permission denied." << noBytes;
         QTest::addRow("an executable, cut at its first NUL")
             << "/bin/true" << noBytes << qint64{0} << noBytes << false << none << noBytes;
         QTest::addRow("random bytes without NUL")
@@ -495,7 +495,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("sizeLimit");  // bytes that a file may grow to; 0: no limit
         QTest::addColumn<QString>("message");
         QTest::addRow("a folder name longer than the file system takes")
-            << QString(300, 'd') + "/table.brs" << 0 << "Cannot create file %1.";
+            << QString(300, 'd') + "/table.brs" << 0
+            << "Cannot create file %1: File name too long.";
         QTest::addRow("a new file, the size limit reached half way")
             << "new.brs" << 16 << "Stream write error.";
         QTest::addRow("a file through a link, the size limit reached half way")

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // brisel-chart, run as a user runs it: the chart of a listing in each format, without a display,
 // and what it says and leaves behind when the command line, the listing or the output is bad.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QImage>
+#include <QLineF>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "chart/recording_surface.h"
+#include "platform/qt/qt_chart.h"
 #include "results/results.h"
-#include "resultsview/forest_plot.h"
+#include "resultsview/chart_drawing.h"
+#include "resultsview/svg_surface.h"
 #include "table/convert.h"
 #include "window_probe.h"
 
@@ -27,11 +34,19 @@ struct Run {
     QByteArray err;
 };
 
+// The address space the program may take: far more than a chart of thousands of rows needs, far
+// less than a listing of gigabytes would fill if it were held whole.
+constexpr rlim_t addressSpace = rlim_t{1536} << 20;
+
 // Runs the program with no display: neither an X server nor a Wayland one, and the Qt platform
-// `platform` named (none when empty).
+// `platform` named (none when empty); within `addressSpace`.
 Run chart(const QStringList& arguments, const QByteArray& input = {},
           const QString& platform = {}) {
     QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{addressSpace, addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+    });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -51,6 +66,63 @@ std::vector<brisel::chart::Chart> chartsOf(const QString& path) {
     const std::string listing = readFile(path).toStdString();
     return brisel::chart::chartsOf(brisel::results::readTable(
         brisel::table::convertListing(listing).table, brisel::results::listingRows(listing)));
+}
+
+// The first page of a PDF file as poppler draws it, at 96 pixels per inch: the chart's own size.
+QImage pdfPage(const QString& pdf) {
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty()) qFatal("pdftoppm (poppler-utils, scripts/setup test) is missing");
+    QProcess process;
+    process.start(pdftoppm, {"-r", "96", "-png", "-singlefile", pdf, pdf});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    return QImage(pdf + QStringLiteral(".png"));
+}
+
+// Each confidence bar and each diamond of the layout of `charts` shows in `image`, drawn
+// `scale` image pixels to a chart pixel, in its colour.
+void expectMarksWhereTheLayoutPutThem(const QImage& image,
+                                      const std::vector<brisel::chart::Chart>& charts,
+                                      double scale) {
+    brisel::chart::RecordingSurface layout;
+    brisel::chart::drawPicture(layout, charts);
+    const brisel::chart::Palette palette;
+    QList<QPointF> dots;
+    for (const brisel::chart::Shape& shape : layout.shapes) {
+        if (shape.kind == brisel::chart::Shape::Kind::ellipse)
+            dots << QPointF(shape.box.left + shape.box.width / 2,
+                            shape.box.top + shape.box.height / 2);
+    }
+    int checked = 0;
+    for (const brisel::chart::Shape& shape : layout.shapes) {
+        QPointF at;
+        brisel::chart::Colour expected;
+        if (shape.kind == brisel::chart::Shape::Kind::line && shape.colour == palette.confidence &&
+            shape.points[0].y == shape.points[1].y) {
+            // Near one of its ends or its middle, away from the dot that may stand on it.
+            const double y = shape.points[0].y;
+            for (const double x :
+                 {shape.points[0].x + 3, (shape.points[0].x + shape.points[1].x) / 2,
+                  shape.points[1].x - 3}) {
+                at = {x, y};
+                if (std::none_of(dots.begin(), dots.end(),
+                                 [&](const QPointF& dot) { return QLineF(dot, at).length() < 8; }))
+                    break;
+            }
+            expected = palette.confidence;
+        } else if (shape.kind == brisel::chart::Shape::Kind::polygon) {
+            at = {shape.points[0].x, shape.points[1].y};
+            expected = palette.appropriate;
+        } else {
+            continue;
+        }
+        const QColor pixel = image.pixelColor((at * scale).toPoint());
+        QVERIFY2(std::abs(pixel.red() - expected.red) < 24 &&
+                     std::abs(pixel.green() - expected.green) < 24 &&
+                     std::abs(pixel.blue() - expected.blue) < 24,
+                 qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(pixel.name())));
+        ++checked;
+    }
+    QVERIFY(checked >= 8);
 }
 
 }  // namespace
@@ -81,11 +153,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const QByteArray bytes = readFile(path(name));
         const auto charts = chartsOf(example);
-        const QSize size = brisel::resultsview::exportSize(charts);
+        const QSize size = qtPlatform::exportSize(charts);
         if (name.endsWith("png", Qt::CaseInsensitive)) {
             // The picture the results window saves, byte for byte.
-            QCOMPARE(bytes, brisel::resultsview::chartFileBytes(
-                                charts, brisel::resultsview::ChartFormat::png));
+            QCOMPARE(bytes, qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png));
             QCOMPARE(QImage::fromData(bytes, "PNG").size(), size * 2);
         } else if (name.endsWith("svg")) {
             QSvgRenderer drawing(bytes);
@@ -94,6 +165,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(bytes.startsWith("%PDF-1."));
             QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+            // Read by another program: the page is the picture, its marks where the layout put
+            // them.
+            const QImage page = pdfPage(path(name));
+            QCOMPARE(page.size(), size);
+            expectMarksWhereTheLayoutPutThem(page, charts, 1);
         }
     }
 
@@ -112,8 +188,7 @@ private Q_SLOTS:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("platform.png")),
-                 brisel::resultsview::chartFileBytes(chartsOf(example),
-                                                     brisel::resultsview::ChartFormat::png));
+                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
     }
 
     // Each panel its own M(t+1), as the results window draws them.
@@ -126,8 +201,7 @@ private Q_SLOTS:
         QVERIFY(svg.contains("Model selection 2: Appropriate model: M(h)"));
         QCOMPARE(chart({listing, "-o", path("two.png")}).exitCode, 0);
         QCOMPARE(readFile(path("two.png")),
-                 brisel::resultsview::chartFileBytes(chartsOf(listing),
-                                                     brisel::resultsview::ChartFormat::png));
+                 qtPlatform::chartFileBytes(chartsOf(listing), qtPlatform::ChartFormat::png));
     }
 
     // A thousand rows: SVG and PDF hold them all; a PNG is refused, naming the limit.
@@ -158,8 +232,7 @@ private Q_SLOTS:
         const Run run = chart({"-", "--output=" + path("stdin.png")}, readFile(example));
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("stdin.png")),
-                 brisel::resultsview::chartFileBytes(chartsOf(example),
-                                                     brisel::resultsview::ChartFormat::png));
+                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
     }
 
     void stacksOnePanelPerModelSelectionSection() {
@@ -245,6 +318,79 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(QString::fromUtf8(run.err), "brisel-chart: " + message + "\n");
         QCOMPARE(QDir(m_folder.path()).entryList(), before);
+    }
+
+    // A listing ends at its first NUL byte, and is read only that far: one with no text before
+    // it is refused, whatever its size, instead of being read to its end.
+    void aListingWithoutTextBeforeItsFirstNulIsRefused_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("named");
+        QTest::addRow("endless device") << "/dev/zero" << QByteArray() << "/dev/zero";
+        QTest::addRow("sparse file of 4 GiB") << "@/sparse.txt" << QByteArray() << "@/sparse.txt";
+        QTest::addRow("NUL, then a listing")
+            << "@/nul-first.txt" << QByteArray() << "@/nul-first.txt";
+        QTest::addRow("standard input") << "-" << QByteArray(1 << 20, '\0') << "standard input";
+    }
+
+    void aListingWithoutTextBeforeItsFirstNulIsRefused() {
+        QFETCH(QString, listing);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, named);
+        listing.replace('@', m_folder.path());
+        named.replace('@', m_folder.path());
+        QFile sparse(path("sparse.txt"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64{4} << 30));
+        sparse.close();
+        QVERIFY(writeFile(path("nul-first.txt"), QByteArray(1, '\0') + readFile(example)));
+        const Run run = chart({listing, "-o", path("nul.png")}, input);
+        QCOMPARE(QString::fromUtf8(run.err), "brisel-chart: cannot chart " + named +
+                                                 ": it holds no text before its first NUL byte\n");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(path("nul.png")));
+        QFile::remove(path("sparse.txt"));
+    }
+
+    // The text before a NUL byte is the listing: a hole of gigabytes after it is not read.
+    void aListingEndsAtItsFirstNul() {
+        QFile sparse(path("hole.txt"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.write(readFile(example)) > 0);
+        QVERIFY(sparse.resize(qint64{4} << 30));
+        sparse.close();
+        const Run run = chart({path("hole.txt"), "-o", path("hole.png")});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(path("hole.png")),
+                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
+        QFile::remove(path("hole.txt"));
+    }
+
+    // Qt measures the chart's texts as the SVG surface does, so that both lay the chart out
+    // alike, and its pictures show each mark where the layout put it.
+    void qtDrawsTheLayoutOfEverySurface() {
+        const auto charts = chartsOf(QStringLiteral(BRISEL_TEST_DATA "/two-analyses.txt"));
+        brisel::chart::RecordingSurface layout(qtPlatform::chartTextWidth);
+        brisel::chart::drawPicture(layout, charts);
+        brisel::chart::RecordingSurface svgLayout;
+        brisel::chart::drawPicture(svgLayout, charts);
+        QCOMPARE(layout.shapes.size(), svgLayout.shapes.size());
+        for (const brisel::chart::Shape& shape : layout.shapes) {
+            if (shape.kind != brisel::chart::Shape::Kind::text) continue;
+            const double qt = qtPlatform::chartTextWidth(shape.text, shape.font);
+            const double svg = brisel::chart::sansTextWidth(shape.text, shape.font);
+            // Kerning aside: Qt applies it, the SVG surface does not.
+            QVERIFY2(std::abs(qt - svg) <= std::max(0.5, svg * 0.01),
+                     qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(QString::fromStdString(shape.text))
+                                    .arg(qt)
+                                    .arg(svg)));
+        }
+
+        const QImage image = QImage::fromData(
+            qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png), "PNG");
+        QCOMPARE(image.size(), qtPlatform::exportSize(charts) * 2);
+        expectMarksWhereTheLayoutPutThem(image, charts, 2);
     }
 
     void aFailedWriteKeepsTheOldChart() {

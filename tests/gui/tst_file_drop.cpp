@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(dragAndDrop(widgetNamed("M_CapOut"), filesData({missing})));
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.title, QStringLiteral("Brisel"));
-        QCOMPARE(errors.text, "Cannot open file " + missing + ".");
+        QCOMPARE(errors.text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray());
         QCOMPARE(bytesOf(m_form->M_Table), table);
         QCOMPARE(steps(), QStringLiteral("-EE"));

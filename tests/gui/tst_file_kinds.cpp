@@ -170,11 +170,14 @@ private Q_SLOTS:
     void loadRefusesWhatWouldWaitAndReadsDevices_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");  // %1 the full path; empty: the load works
-        const QString refused = QStringLiteral("Cannot open file %1.");
+        const QString refused =
+            QStringLiteral("Cannot open file %1: Resource temporarily unavailable.");
         QTest::addRow("a FIFO") << path("pipe") << refused;
         QTest::addRow("a FIFO another program holds open") << path("held-pipe") << refused;
         QTest::addRow("a link to a FIFO") << path("link-to-pipe") << refused;
-        QTest::addRow("a socket") << path("socket") << refused;
+        QTest::addRow("a socket") << path("socket")
+                                  << QStringLiteral(
+                                         "Cannot open file %1: No such device or address.");
         QTest::addRow("a terminal on which nobody types") << m_terminalName << refused;
         QTest::addRow("/dev/null, empty") << "/dev/null" << QString();
         QTest::addRow("/dev/zero, cut at its first NUL") << "/dev/zero" << QString();
@@ -212,7 +215,8 @@ private Q_SLOTS:
     void saveRefusesWhatWouldWaitAndWritesDevices_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");  // %1 the full path; empty: the save works
-        const QString refused = QStringLiteral("Cannot create file %1.");
+        const QString refused =
+            QStringLiteral("Cannot create file %1: Resource temporarily unavailable.");
         QTest::addRow("a FIFO") << path("pipe") << refused;
         QTest::addRow("a FIFO another program holds open") << path("held-pipe") << refused;
         QTest::addRow("a link to a FIFO") << path("link-to-pipe") << refused;

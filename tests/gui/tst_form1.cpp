@@ -309,7 +309,7 @@ private Q_SLOTS:
         m_window.load(missing);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.title, QStringLiteral("Brisel"));
-        QCOMPARE(errors.text, "Cannot open file " + missing + ".");
+        QCOMPARE(errors.text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(errors.icon, int(QMessageBox::Critical));
         QCOMPARE(errors.buttons, int(QMessageBox::Ok));
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray());
@@ -456,12 +456,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("readOnly");
-        QTest::addRow("missing folder") << "missing/table.brs"
-                                        << "Cannot create file %1." << false;
+        QTest::addRow("missing folder")
+            << "missing/table.brs"
+            << "Cannot create file %1: No such file or directory." << false;
         QTest::addRow("path through a file") << "listing.txt/table.brs"
-                                             << "Cannot create file %1." << false;
-        QTest::addRow("file without write permission") << "locked.brs"
-                                                       << "Cannot create file %1." << true;
+                                             << "Cannot create file %1: Not a directory." << false;
+        QTest::addRow("file without write permission")
+            << "locked.brs"
+            << "Cannot create file %1: Permission denied." << true;
         QTest::addRow("full device") << "/dev/full"
                                      << "Stream write error." << false;
     }

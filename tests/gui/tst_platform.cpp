@@ -188,9 +188,11 @@ private Q_SLOTS:
     void loadThatFailsLeavesTheText_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::addRow("missing file") << path("missing.txt") << "Cannot open file %1";
-        QTest::addRow("missing folder") << path("no/such.txt") << "Cannot open file %1";
-        QTest::addRow("a folder") << m_folder.path() << "Cannot open file %1";
+        QTest::addRow("missing file")
+            << path("missing.txt") << "Cannot open file %1: No such file or directory";
+        QTest::addRow("missing folder")
+            << path("no/such.txt") << "Cannot open file %1: No such file or directory";
+        QTest::addRow("a folder") << m_folder.path() << "Cannot open file %1: Is a directory";
     }
 
     void loadThatFailsLeavesTheText() {

@@ -70,9 +70,9 @@ struct BadTarget {
     const char* message;
 };
 const BadTarget badTargets[] = {
-    {"no folder/table.brs", "Cannot create file %1."},
-    {"small.txt/table.brs", "Cannot create file %1."},
-    {"locked.brs", "Cannot create file %1."},
+    {"no folder/table.brs", "Cannot create file %1: No such file or directory."},
+    {"small.txt/table.brs", "Cannot create file %1: Not a directory."},
+    {"locked.brs", "Cannot create file %1: Permission denied."},
     {"/dev/full", "Stream write error."},
 };
 
@@ -170,7 +170,7 @@ private:
         MessageBoxWatcher boxes;
         m_window.load(file);
         QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.text, "Cannot open file " + file + ".");
+        QCOMPARE(boxes.text, "Cannot open file " + file + ": No such file or directory.");
         expectAreas({{}, before.table, before.log});
     }
 

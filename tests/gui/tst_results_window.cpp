@@ -2,8 +2,6 @@
 // The results window, opened from the main window's "Chart and Export" button and driven as a
 // user would: its typed rows, its chart, its saves read back, its errors, and how it follows
 // the table area.
-#include <qcustomplot.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -27,12 +25,14 @@
 #include <memory>
 
 #include "briselmain.h"
+#include "chart/recording_surface.h"
 #include "dialog_driver.h"
+#include "platform/qt/qt_chart.h"
+#include "platform/qt/qt_chart_view.h"
 #include "platform/qt/qt_widgets.h"
 #include "results/results.h"
 #include "results/writers.h"
 #include "resultsview/chart.h"
-#include "resultsview/forest_plot.h"
 #include "resultsview/results_window.h"
 #include "table/convert.h"
 #include "window_probe.h"
@@ -199,60 +199,120 @@ bool rightAligned(const QAbstractItemModel* model, int row, int column) {
     return (alignment.value<Qt::Alignment>() & Qt::AlignRight) != 0;
 }
 
-// The plot, showing the chart of the tab chosen.
-QCustomPlot* shownPlot(const ResultsWindow* window) {
-    return window->findChild<QCustomPlot*>(QStringLiteral("forestPlot"));
+// The chart's view, showing the chart of the tab chosen.
+qtPlatform::ChartView* shownView(const ResultsWindow* window) {
+    return window->findChild<qtPlatform::ChartView*>(QStringLiteral("chartView"));
 }
 
-// The error bars of a plot, thickest pen first: the confidence intervals, then the likelihood
-// intervals.
-QList<QCPErrorBars*> errorBarsOf(QCustomPlot* plot) {
-    QList<QCPErrorBars*> bars;
-    for (int i = 0; i < plot->plottableCount(); ++i)
-        if (auto* errorBars = qobject_cast<QCPErrorBars*>(plot->plottable(i))) bars << errorBars;
-    std::sort(bars.begin(), bars.end(), [](QCPErrorBars* a, QCPErrorBars* b) {
-        return a->pen().widthF() > b->pen().widthF();
-    });
-    return bars;
-}
+// What the chart view draws, all of its rows at its size, read back into rows and values: the
+// shapes inside the plot's clip are its marks.
+struct Drawn {
+    std::vector<brisel::chart::Shape> shapes;
+    brisel::chart::Rect plot;
+    brisel::chart::Axis axis;
+    std::size_t rows = 0;
 
-// Each bar of `bars` as "key: from to to", from its centre and its distances; a side not drawn
-// (NaN) ends at the centre.
-QStringList intervalsOf(QCPErrorBars* bars) {
-    QStringList intervals;
-    auto* centres = bars->dataPlottable()->interface1D();
-    for (int i = 0; i < bars->dataCount(); ++i) {
-        const double centre = centres->dataMainValue(i);
-        const QCPErrorBarsData error = bars->data()->at(i);
-        intervals << QStringLiteral("%1: %2 to %3")
-                         .arg(centres->dataMainKey(i))
-                         .arg(centre - (std::isnan(error.errorMinus) ? 0 : error.errorMinus))
-                         .arg(centre + (std::isnan(error.errorPlus) ? 0 : error.errorPlus));
+    double valueAt(double x) const {
+        return axis.low + (x - plot.left) / plot.width * (axis.high - axis.low);
     }
-    return intervals;
-}
-
-// The points of a plot's graphs that show N, as "key=value", one string per graph, sorted.
-QStringList pointsOf(QCustomPlot* plot) {
-    QStringList points;
-    for (int i = 0; i < plot->graphCount(); ++i) {
-        QCPGraph* graph = plot->graph(i);
-        if (graph->scatterStyle().isNone()) continue;
-        QStringList values;
-        for (auto point = graph->data()->begin(); point != graph->data()->end(); ++point)
-            values << QStringLiteral("%1=%2").arg(point->key).arg(point->value);
-        points << values.join(' ');
+    // The row a place is on, counted from 0 at the top row's line.
+    double keyAt(double y) const { return (y - plot.top) / (plot.height / rows) - 0.5; }
+    static QString number(double value) {
+        return QString::number(std::abs(value) < 1e-9 ? 0 : value, 'g', 6);
     }
-    points.sort();
-    return points;
-}
 
-// Where the dashed line at M(t+1) stands; NaN when there is none.
-double animalsCapturedLineOf(QCustomPlot* plot) {
-    for (int i = 0; i < plot->itemCount(); ++i)
-        if (auto* line = qobject_cast<QCPItemStraightLine*>(plot->item(i)))
-            return line->point1->coords().x();
-    return std::nan("");
+    template <typename Visit>
+    void eachMark(Visit visit) const {
+        bool inPlot = false;
+        for (const brisel::chart::Shape& shape : shapes) {
+            if (shape.kind == brisel::chart::Shape::Kind::clip) inPlot = true;
+            if (shape.kind == brisel::chart::Shape::Kind::unclip) inPlot = false;
+            if (inPlot) visit(shape);
+        }
+    }
+    // The row labels, top to bottom.
+    QStringList labels() const {
+        QStringList labels;
+        for (const brisel::chart::Shape& shape : shapes)
+            if (shape.kind == brisel::chart::Shape::Kind::text &&
+                shape.anchor == brisel::chart::Anchor::end)
+                labels << QString::fromStdString(shape.text);
+        return labels;
+    }
+    // The bars of one colour as "key: from to to".
+    QStringList intervals(brisel::chart::Colour colour) const {
+        QStringList bars;
+        eachMark([&](const brisel::chart::Shape& shape) {
+            if (shape.kind != brisel::chart::Shape::Kind::line || shape.colour != colour ||
+                shape.points[0].y != shape.points[1].y)
+                return;
+            bars << QStringLiteral("%1: %2 to %3")
+                        .arg(number(keyAt(shape.points[0].y)), number(valueAt(shape.points[0].x)),
+                             number(valueAt(shape.points[1].x)));
+        });
+        return bars;
+    }
+    QStringList confidence() const { return intervals(brisel::chart::Palette{}.confidence); }
+    QStringList likelihood() const { return intervals(brisel::chart::Palette{}.likelihood); }
+    // The caps of one colour's bars: where they stand.
+    QStringList caps(brisel::chart::Colour colour) const {
+        QStringList caps;
+        eachMark([&](const brisel::chart::Shape& shape) {
+            if (shape.kind == brisel::chart::Shape::Kind::line && shape.colour == colour &&
+                shape.points[0].x == shape.points[1].x)
+                caps << number(valueAt(shape.points[0].x));
+        });
+        return caps;
+    }
+    // N as points, "key=value": the dots, then the appropriate models' diamonds; none empty.
+    QStringList points() const {
+        QStringList dots, diamonds;
+        eachMark([&](const brisel::chart::Shape& shape) {
+            if (shape.kind == brisel::chart::Shape::Kind::ellipse) {
+                dots << QStringLiteral("%1=%2").arg(
+                    number(keyAt(shape.box.top + shape.box.height / 2)),
+                    number(valueAt(shape.box.left + shape.box.width / 2)));
+            } else if (shape.kind == brisel::chart::Shape::Kind::polygon) {
+                diamonds << QStringLiteral("%1=%2").arg(number(keyAt(shape.points[1].y)),
+                                                        number(valueAt(shape.points[0].x)));
+            }
+        });
+        QStringList points;
+        for (const QStringList& group : {dots, diamonds})
+            if (!group.isEmpty()) points << group.join(' ');
+        points.sort();
+        return points;
+    }
+    // Where the dashed line at M(t+1) stands; NaN when there is none.
+    double animalsCapturedLine() const {
+        double x = std::nan("");
+        eachMark([&](const brisel::chart::Shape& shape) {
+            if (shape.kind == brisel::chart::Shape::Kind::line && shape.dashed)
+                x = valueAt(shape.points[0].x);
+        });
+        return x;
+    }
+};
+
+Drawn drawnBy(const ResultsWindow* window) {
+    const qtPlatform::ChartView* view = shownView(window);
+    brisel::chart::RecordingSurface surface(qtPlatform::chartTextWidth);
+    brisel::chart::Frame frame = view->frame();
+    frame.top = 0;
+    frame.visible = std::numeric_limits<double>::infinity();
+    brisel::chart::drawPicture(surface, view->charts(), frame);
+    Drawn drawn;
+    drawn.shapes = std::move(surface.shapes);
+    for (const brisel::chart::Shape& shape : drawn.shapes) {
+        if (shape.kind != brisel::chart::Shape::Kind::clip) continue;
+        drawn.plot = shape.box;
+        break;
+    }
+    if (!view->charts().empty()) {
+        drawn.axis = view->charts()[0].axis;
+        drawn.rows = view->charts()[0].rows.size();
+    }
+    return drawn;
 }
 
 // What the results window shows for a listing file: its table, each row with the listing's
@@ -453,61 +513,44 @@ private Q_SLOTS:
     void chartDrawsEachModelWhereItsNumbersSay() {
         ResultsWindow* window = openExample();
         QVERIFY(window);
-        QCustomPlot* plot = shownPlot(window);
-        QVERIFY(plot);
-        QCPAxisRect* rect = plot->axisRect(0);
-        QVERIFY(rect);
+        QVERIFY(shownView(window));
+        const Drawn drawn = drawnBy(window);
 
         // One line per model in table order, the first on top.
-        auto ticker = rect->axis(QCPAxis::atLeft)->ticker().dynamicCast<QCPAxisTickerText>();
-        QVERIFY(ticker);
-        QStringList labels;
-        for (const QString& label : ticker->ticks()) labels << label;
         QStringList models;
         for (const QStringList& row : estimateRowsOf(exampleTable())) models << row[0];
-        QCOMPARE(labels, models);
-        QVERIFY(rect->axis(QCPAxis::atLeft)->rangeReversed());
+        QCOMPARE(drawn.labels(), models);
 
-        const QList<QCPErrorBars*> bars = errorBarsOf(plot);
-        QCOMPARE(bars.size(), 2);
-        QCOMPARE(intervalsOf(bars[0]),
+        QCOMPARE(drawn.confidence(),
                  QStringList({"0: 184 to 209", "1: 212 to 259", "2: 189 to 229", "3: 180 to 199",
                               "4: 185 to 218", "5: 183 to 207", "6: 198 to 252", "7: 185 to 246",
                               "8: 196 to 1046"}));
         // M(h) and M(bh) of the Monograph have no likelihood interval.
-        QCOMPARE(intervalsOf(bars[1]),
+        QCOMPARE(drawn.likelihood(),
                  QStringList({"0.28: 183 to 207", "2.28: 188 to 226", "4.28: 184 to 216",
                               "5.28: 182 to 205", "6.28: 197 to 249", "7.28: 184 to 243",
                               "8.28: 194 to 988"}));
         // N as points; the appropriate model's point apart from the others.
-        QCOMPARE(pointsOf(plot),
+        QCOMPARE(drawn.points(),
                  QStringList({"0=192 1=231 2=201 3=187 4=196 5=191 7=204 8=262", "6=218"}));
 
         // The dashed line at M(t+1) = 173, inside the axis's range with every bound.
-        QCPItemStraightLine* reference = nullptr;
-        for (int i = 0; i < plot->itemCount(); ++i)
-            if (auto* line = qobject_cast<QCPItemStraightLine*>(plot->item(i))) reference = line;
-        QVERIFY(reference);
-        QCOMPARE(reference->point1->coords().x(), 173.0);
-        QCOMPARE(reference->point2->coords().x(), 173.0);
-        QCOMPARE(reference->pen().style(), Qt::DashLine);
-        const QCPRange range = rect->axis(QCPAxis::atBottom)->range();
-        QVERIFY2(range.lower < 173 && range.upper > 1046,
-                 qPrintable(QStringLiteral("%1 to %2").arg(range.lower).arg(range.upper)));
+        QCOMPARE(Drawn::number(drawn.animalsCapturedLine()), QStringLiteral("173"));
+        QVERIFY2(drawn.axis.low < 173 && drawn.axis.high > 1046,
+                 qPrintable(QStringLiteral("%1 to %2").arg(drawn.axis.low).arg(drawn.axis.high)));
     }
 
     void chartGrowsWithTheWindow() {
         ResultsWindow* window = openExample();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCustomPlot* plot = shownPlot(window);
-        const QSize before = plot->axisRect(0)->rect().size();
+        const brisel::chart::Rect before = drawnBy(window).plot;
+        const int viewWidth = shownView(window)->width();
         window->resize(window->width() + 300, window->height() + 200);
-        QTRY_VERIFY(plot->width() > before.width() + 200);
-        plot->replot();
-        const QSize after = plot->axisRect(0)->rect().size();
-        QVERIFY(after.width() > before.width() + 200);
-        QVERIFY(after.height() > before.height() + 100);
+        QTRY_VERIFY(shownView(window)->width() > viewWidth + 200);
+        const brisel::chart::Rect after = drawnBy(window).plot;
+        QVERIFY(after.width > before.width + 200);
+        QVERIFY(after.height > before.height + 100);
     }
 
     void savesEachFormatAndReadsItBack_data() {
@@ -569,7 +612,7 @@ private Q_SLOTS:
             estimates << row[1];
             upperBounds << row[4];
         }
-        const QSize chartSize = brisel::resultsview::exportSize(window->charts());
+        const QSize chartSize = qtPlatform::exportSize(window->charts());
         if (format == "xlsx") {
             QVERIFY(bytes.startsWith("PK"));
             const std::string listing = readFile(example).toStdString();
@@ -610,11 +653,11 @@ private Q_SLOTS:
         } else if (format == "pdf") {
             QVERIFY(bytes.startsWith("%PDF-1."));
             QVERIFY(bytes.trimmed().endsWith("%%EOF"));
-            QCOMPARE(bytes.count("/Type /Page\n"), 1);
+            QCOMPARE(bytes.count("/Type /Page "), 1);
             // One page of the chart's size, in points.
-            QVERIFY2(bytes.contains(QStringLiteral("/MediaBox [0 0 %1.000000 %2.000000]")
-                                        .arg(chartSize.width() * 3 / 4)
-                                        .arg(chartSize.height() * 3 / 4)
+            QVERIFY2(bytes.contains(QStringLiteral("/MediaBox [0 0 %1 %2]")
+                                        .arg(QString::number(chartSize.width() * 0.75, 'f', 2),
+                                             QString::number(chartSize.height() * 0.75, 'f', 2))
                                         .toLatin1()),
                      bytes.mid(bytes.indexOf("/MediaBox"), 40).constData());
         }
@@ -625,9 +668,9 @@ private Q_SLOTS:
         QVERIFY(window);
         dialogDriver::typeIntoFileDialog(path("window-chart.png"));
         click(button(window, "saveChartButton"));
-        QCOMPARE(readFile(path("window-chart.png")),
-                 brisel::resultsview::chartFileBytes(chartsOfListing(example),
-                                                     brisel::resultsview::ChartFormat::png));
+        QCOMPARE(
+            readFile(path("window-chart.png")),
+            qtPlatform::chartFileBytes(chartsOfListing(example), qtPlatform::ChartFormat::png));
     }
 
     void copyChartPutsTheChartImageOnTheClipboard() {
@@ -639,7 +682,7 @@ private Q_SLOTS:
         QCOMPARE(errors.count(), 0);
         const QImage image = QApplication::clipboard()->image();
         QVERIFY(!image.isNull());
-        QCOMPARE(image.size(), brisel::resultsview::exportSize(window->charts()) * 2);
+        QCOMPARE(image.size(), qtPlatform::exportSize(window->charts()) * 2);
         // Not blank: the bars are drawn in their blue.
         bool blue = false;
         for (int y = 0; y < image.height() && !blue; y += 2)
@@ -714,14 +757,20 @@ private Q_SLOTS:
         QCOMPARE(window->charts()[0].rows.size(), std::size_t{1000});
 
         // Every row keeps at least 18 pixels; the view scrolls to them.
-        QCustomPlot* plot = shownPlot(window);
-        QVERIFY(plot->minimumHeight() >= 1000 * 18);
-        auto* view = window->findChild<QScrollArea*>(QStringLiteral("chartView"));
+        qtPlatform::ChartView* view = shownView(window);
         QVERIFY(view);
         QTRY_VERIFY(view->verticalScrollBar()->maximum() > 1000 * 18 - view->height());
-        plot->replot();
-        const QCPRange rows = plot->axisRect(0)->axis(QCPAxis::atLeft)->range();
-        QVERIFY(plot->axisRect(0)->rect().height() / rows.size() >= 18);
+        QVERIFY(drawnBy(window).plot.height / 1000 >= 18);
+        // Scrolled to its end, the view draws its last rows, and those only.
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        brisel::chart::RecordingSurface shown(qtPlatform::chartTextWidth);
+        view->drawOn(shown);
+        QStringList labels;
+        for (const brisel::chart::Shape& shape : shown.shapes)
+            if (shape.anchor == brisel::chart::Anchor::end)
+                labels << QString::fromStdString(shape.text);
+        QVERIFY(labels.contains("M(o) of run 999."));
+        QVERIFY(labels.size() < view->height() / 18 + 4);
 
         BoxAnswerer boxes;
         QApplication::clipboard()->clear();
@@ -746,7 +795,7 @@ private Q_SLOTS:
         QCOMPARE(types, QStringList({"SVG drawing (*.svg)", "PDF document (*.pdf)"}));
         QSvgRenderer drawing(readFile(path("tall.svg")));
         QVERIFY(drawing.isValid());
-        QCOMPARE(drawing.viewBox().size(), brisel::resultsview::exportSize(window->charts()));
+        QCOMPARE(drawing.viewBox().size(), qtPlatform::exportSize(window->charts()));
         QVERIFY(readFile(path("tall.svg")).contains("M(o) of run 999."));
 
         dialogDriver::typeIntoFileDialog(path("tall.pdf"));
@@ -828,8 +877,7 @@ private Q_SLOTS:
         QVERIFY(window->charts()[0].rows.empty());
         // The pasted listing states no M(t+1): no line is drawn for it.
         QVERIFY(!window->charts()[0].animalsCaptured);
-        for (int i = 0; i < shownPlot(window)->itemCount(); ++i)
-            QVERIFY(!qobject_cast<QCPItemStraightLine*>(shownPlot(window)->item(i)));
+        QVERIFY(std::isnan(drawnBy(window).animalsCapturedLine()));
     }
 
     void handEditedTableShowsWhatDidNotParseAndOneChartPerSection() {
@@ -889,14 +937,12 @@ private Q_SLOTS:
         // Picking a row shows its section's chart.
         QCOMPARE(tabs->currentIndex(), 0);
         // An interval whose N is text still stands where its bounds say.
-        QCOMPARE(intervalsOf(errorBarsOf(shownPlot(window))[0]),
-                 QStringList({"0: 90 to 110", "1: 100 to 140"}));
+        QCOMPARE(drawnBy(window).confidence(), QStringList({"0: 90 to 110", "1: 100 to 140"}));
         view->selectRow(4);
         QCOMPARE(tabs->currentIndex(), 1);
-        const QList<QCPErrorBars*> bars = errorBarsOf(shownPlot(window));
-        QCOMPARE(bars.size(), 2);
-        QCOMPARE(intervalsOf(bars[0]), QStringList{"0: 280 to 320"});
-        QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 279 to 321"});
+        const Drawn second = drawnBy(window);
+        QCOMPARE(second.confidence(), QStringList{"0: 280 to 320"});
+        QCOMPARE(second.likelihood(), QStringList{"0.28: 279 to 321"});
     }
 
     // Shows `table` as the table area's text and opens the results window on it.
@@ -923,13 +969,13 @@ private Q_SLOTS:
         QVERIFY(window);
         auto* tabs = window->findChild<QTabBar*>(QStringLiteral("chartTabs"));
         QCOMPARE(tabs->count(), 2);
-        QCOMPARE(animalsCapturedLineOf(shownPlot(window)), 173.0);
-        QCOMPARE(pointsOf(shownPlot(window)), QStringList({"0=181 1=204 3=211", "2=219"}));
+        QCOMPARE(Drawn::number(drawnBy(window).animalsCapturedLine()), QStringLiteral("173"));
+        QCOMPARE(drawnBy(window).points(), QStringList({"0=181 1=204 3=211", "2=219"}));
         tabs->setCurrentIndex(1);
-        QCOMPARE(animalsCapturedLineOf(shownPlot(window)), 50.0);
-        const QCPRange range = shownPlot(window)->axisRect(0)->axis(QCPAxis::atBottom)->range();
-        QVERIFY2(range.lower < 50 && range.upper > 61 && range.upper < 70,
-                 qPrintable(QStringLiteral("%1 to %2").arg(range.lower).arg(range.upper)));
+        const Drawn second = drawnBy(window);
+        QCOMPARE(Drawn::number(second.animalsCapturedLine()), QStringLiteral("50"));
+        QVERIFY2(second.axis.low < 50 && second.axis.high > 61 && second.axis.high < 70,
+                 qPrintable(QStringLiteral("%1 to %2").arg(second.axis.low).arg(second.axis.high)));
         const QAbstractItemModel* rows = rowsOf(window);
         QCOMPARE(displayed(rows, 2, 0), QStringLiteral(" Chao, Lee, and Jeng (1992)."));
         QVERIFY(fontOf(rows, 2, 0).bold());
@@ -958,15 +1004,14 @@ private Q_SLOTS:
                                           "M(h) below.\t100 \t5\t212 \t259\t\t\r\n"
                                           "M(b) half.\t300 \t5\t\t320\t\t\r\n");
         QVERIFY(window);
-        QCustomPlot* plot = shownPlot(window);
-        const QList<QCPErrorBars*> bars = errorBarsOf(plot);
-        QCOMPARE(bars.size(), 2);
-        QCOMPARE(intervalsOf(bars[0]),
+        const Drawn drawn = drawnBy(window);
+        QCOMPARE(drawn.confidence(),
                  QStringList({"0: 212 to 259", "1: 212 to 259", "2: 300 to 320"}));
-        QCOMPARE(intervalsOf(bars[1]), QStringList{"0.28: 210 to 261"});
-        QCOMPARE(pointsOf(plot), QStringList{"0=2310 1=100 2=300"});
+        QCOMPARE(drawn.likelihood(), QStringList{"0.28: 210 to 261"});
+        QCOMPARE(drawn.points(), QStringList{"0=2310 1=100 2=300"});
         // The half interval has no cap at N: no whisker on that side.
-        QVERIFY(std::isnan(bars[0]->data()->at(2).errorMinus));
+        QCOMPARE(drawn.caps(brisel::chart::Palette{}.confidence),
+                 QStringList({"212", "259", "212", "259", "320"}));
     }
 
     // Values far beyond what a linear axis shows leave the rest of the chart drawn.
@@ -978,12 +1023,11 @@ private Q_SLOTS:
                                           "M(t) large.\t5e3\t5\t4e3\t6e3\t\t\r\n");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCustomPlot* plot = shownPlot(window);
-        const QCPRange range = plot->axisRect(0)->axis(QCPAxis::atBottom)->range();
-        QVERIFY2(range.lower < 198 && range.upper > 6000 && range.upper < 7000,
-                 qPrintable(QStringLiteral("%1 to %2").arg(range.lower).arg(range.upper)));
-        QCOMPARE(pointsOf(plot), QStringList{"0=218 2=230 3=5000"});
-        const QImage image = plot->toPixmap(600, 300).toImage();
+        const Drawn drawn = drawnBy(window);
+        QVERIFY2(drawn.axis.low < 198 && drawn.axis.high > 6000 && drawn.axis.high < 7000,
+                 qPrintable(QStringLiteral("%1 to %2").arg(drawn.axis.low).arg(drawn.axis.high)));
+        QCOMPARE(drawn.points(), QStringList{"0=218 2=230 3=5000"});
+        const QImage image = shownView(window)->viewport()->grab().toImage();
         bool blue = false;
         for (int y = 0; y < image.height() && !blue; ++y)
             for (int x = 0; x < image.width() && !blue; ++x)
@@ -1009,20 +1053,24 @@ private Q_SLOTS:
         ResultsWindow* window = showTable(table);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCustomPlot* plot = shownPlot(window);
-        plot->replot();
-        QCPItemText* text = nullptr;
-        for (int i = 0; i < plot->itemCount(); ++i)
-            if (auto* item = qobject_cast<QCPItemText*>(plot->item(i))) text = item;
-        QVERIFY(text);
-        QCOMPARE(text->text(), note);
-        const QRect rect = plot->axisRect(0)->rect();
-        const QPointF centre = text->position->pixelPosition();
-        const int width = QFontMetrics(text->font()).horizontalAdvance(note);
-        QVERIFY(rect.width() > plot->width() * 3 / 4);
-        QVERIFY(std::abs(centre.x() - plot->width() / 2.0) < plot->width() / 20.0);
-        QVERIFY(centre.x() - width / 2.0 > rect.left() && centre.x() + width / 2.0 < rect.right());
-        QVERIFY(rect.contains(centre.toPoint()));
+        const qtPlatform::ChartView* view = shownView(window);
+        const Drawn drawn = drawnBy(window);
+        const brisel::chart::Shape* text = nullptr;
+        const brisel::chart::Shape* axis = nullptr;
+        for (const brisel::chart::Shape& shape : drawn.shapes) {
+            if (shape.kind == brisel::chart::Shape::Kind::text && shape.text == note.toStdString())
+                text = &shape;
+            if (shape.kind == brisel::chart::Shape::Kind::line && !axis) axis = &shape;
+        }
+        QVERIFY(text && axis);
+        QCOMPARE(text->anchor, brisel::chart::Anchor::middle);
+        const double width = qtPlatform::chartTextWidth(text->text, text->font);
+        const double left = axis->points[0].x, right = axis->points[1].x;
+        const double centre = text->points[0].x;
+        QVERIFY(right - left > view->width() * 3 / 4);
+        QVERIFY(std::abs(centre - view->width() / 2.0) < view->width() / 20.0);
+        QVERIFY(centre - width / 2 > left && centre + width / 2 < right);
+        QVERIFY(text->points[0].y < axis->points[0].y);
     }
 
     // Tab leaves the table and reaches each button, and Space on one runs its command.

@@ -191,7 +191,9 @@ protected:
 
     std::string path(const char* name) const { return (m_folder / name).string(); }
     // A name in a folder that does not exist, with the system's own separators.
-    std::string pathInMissingFolder() const { return (m_folder / "missing" / "table.brs").string(); }
+    std::string pathInMissingFolder() const {
+        return (m_folder / "missing" / "table.brs").string();
+    }
 
     std::string buttons() const {
         std::string states;
@@ -267,12 +269,14 @@ TEST_P(WindowBehaviour, CommandsLeaveTheAreasAndButtonsAsDesigned) {
         case Error::cannotOpenMissingFile:
             EXPECT_EQ(errors.count(), 1);
             EXPECT_EQ(errors.caption(), "Brisel");
-            EXPECT_EQ(errors.text(), "Cannot open file " + path("no such file.txt") + ".");
+            EXPECT_EQ(errors.text(), "Cannot open file " + path("no such file.txt") +
+                                         ": No such file or directory.");
             break;
         case Error::cannotCreateInMissingFolder:
             EXPECT_EQ(errors.count(), 1);
             EXPECT_EQ(errors.caption(), "Brisel");
-            EXPECT_EQ(errors.text(), "Cannot create file " + pathInMissingFolder() + ".");
+            EXPECT_EQ(errors.text(), "Cannot create file " + pathInMissingFolder() +
+                                         ": No such file or directory.");
             break;
     }
 }

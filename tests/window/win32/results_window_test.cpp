@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "briselmain.h"
 #include "platform/win32/win32_chart.h"
@@ -222,17 +224,81 @@ TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
     }
 }
 
-TEST_F(ResultsWindowTest, CopyChartPutsAMetafileAndABitmapOnTheClipboard) {
+TEST_F(ResultsWindowTest, ItsErrorBoxIsItsOwnPaintedAndInFront) {
+    // As a user does it: the results window is in front when its button is clicked.
+    SetForegroundWindow(m_results->window);
+    SetActiveWindow(m_results->window);
+    win32Dialogs::MessageBoxes boxes;
+    windowDriver::confirmNextFileDialog((m_folder / "missing" / "out.csv").string());
+    click(L"Save CSV...");
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.owner, m_results->window);
+    EXPECT_TRUE(boxes.active);
+    EXPECT_TRUE(boxes.painted);
+    // The window goes on taking commands, and is in front again.
+    EXPECT_EQ(GetActiveWindow(), m_results->window);
+}
+
+// What clipboard_picture_reader.exe, beside this program, prints of the clipboard, and its exit
+// status; the messages of this program are handled meanwhile, as the clipboard's owner must.
+std::pair<std::string, DWORD> readClipboardFromAnotherProgram() {
+    std::wstring reader(MAX_PATH, L'\0');
+    reader.resize(GetModuleFileNameW(nullptr, reader.data(), MAX_PATH));
+    reader = reader.substr(0, reader.find_last_of(L'\\') + 1) + L"clipboard_picture_reader.exe";
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return {"no pipe", 1};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + reader + L"\"";
+    const BOOL started = CreateProcessW(reader.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        0, nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return {"cannot start the reader", 1};
+    }
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) !=
+           WAIT_OBJECT_0)
+        win32Dialogs::processMessages();
+    std::string printed(4096, '\0');
+    DWORD read = 0;
+    ReadFile(readEnd, printed.data(), static_cast<DWORD>(printed.size()), &read, nullptr);
+    printed.resize(read);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(readEnd);
+    return {printed, status};
+}
+
+TEST_F(ResultsWindowTest, CopyChartGivesOtherProgramsAMetafileAndADib) {
     windowDriver::clearClipboard();
     click(L"Copy Chart");
+    const auto [printed, status] = readClipboardFromAnotherProgram();
+    EXPECT_EQ(status, 0u) << printed;
+    // Twice the chart's size, as the PNG, 32 bits a pixel, bottom-up, the intervals drawn.
+    const SIZE size = win32Platform::chartSize(m_results->shownChart());
+    unsigned long width = 0, height = 0, bits = 0, blue = 0, records = 0;
+    ASSERT_EQ(std::sscanf(printed.c_str(), "dib %lu %lu %lu %lu emf %lu", &width, &height, &bits,
+                          &blue, &records),
+              5)
+        << printed;
+    EXPECT_EQ(width, static_cast<unsigned long>(2 * size.cx));
+    EXPECT_EQ(height, static_cast<unsigned long>(2 * size.cy));
+    EXPECT_EQ(bits, 32u);
+    EXPECT_GT(blue, 5u) << "per thousand";
+    EXPECT_GT(records, 20u);
+    // Programs that ask for a bitmap get one the system makes of the DIB.
     ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
-    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB));
-    HENHMETAFILE metafile = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
-    ENHMETAHEADER header{};
-    if (metafile) GetEnhMetaFileHeader(metafile, sizeof header, &header);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     CloseClipboard();
-    EXPECT_GT(header.nRecords, 20u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string_view>
+#include <utility>
 
 #include "platform/win32/win32_support.h"
 
@@ -14,6 +15,9 @@ namespace win32Dialogs {
 namespace {
 
 constexpr UINT runLater = WM_APP + 1;
+// The timer that looks again whether a box has painted itself.
+constexpr UINT_PTR paintTimer = 1;
+HWND unpaintedBox = nullptr;
 
 std::deque<std::function<void()>>& steps() {
     static std::deque<std::function<void()>> queue;
@@ -32,6 +36,12 @@ LRESULT CALLBACK driverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         const std::function<void()> step = std::move(steps().front());
         steps().pop_front();
         step();
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == paintTimer) {
+        KillTimer(window, paintTimer);
+        const HWND box = std::exchange(unpaintedBox, nullptr);
+        if (watcher && IsWindow(box)) watcher->answer(box);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -132,6 +142,20 @@ std::vector<std::wstring> listedNames(HWND dialog) {
     return names;
 }
 
+std::vector<std::wstring> fileTypes(HWND dialog) {
+    HWND list = GetDlgItem(dialog, cmb1);
+    std::vector<std::wstring> types;
+    const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+        std::wstring type(
+            static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, item, 0)) + 1, L'\0');
+        SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(type.data()));
+        type.resize(type.size() - 1);
+        types.push_back(type);
+    }
+    return types;
+}
+
 void press(HWND dialog, int button) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
@@ -147,7 +171,23 @@ MessageBoxes::~MessageBoxes() {
 }
 
 void MessageBoxes::answer(HWND box) {
+    if (m_waits == 0) {
+        if (m_count == 0) {
+            owner = GetWindow(box, GW_OWNER);
+            active = GetActiveWindow() == box;
+        }
+    }
+    // A box paints itself once its loop finds nothing else to do; a timer comes after that.
+    const bool waitsForPaint = GetUpdateRect(box, nullptr, FALSE) != FALSE;
+    if (waitsForPaint && m_waits < 300) {
+        ++m_waits;
+        unpaintedBox = box;
+        SetTimer(driverWindow(), paintTimer, 10, nullptr);
+        return;
+    }
+    m_waits = 0;
     if (++m_count == 1) {
+        painted = !waitsForPaint;
         caption = textOf(box);
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             wchar_t kind[16] = {};

@@ -30,6 +30,9 @@ void typeFileName(HWND dialog, const std::wstring& name);
 /// The names that a file dialog lists, folders included.
 std::vector<std::wstring> listedNames(HWND dialog);
 
+/// The entries of a file dialog's "Files of type" list.
+std::vector<std::wstring> fileTypes(HWND dialog);
+
 /// Presses a dialog's button (IDOK, IDCANCEL) as a click does.
 void press(HWND dialog, int button);
 
@@ -47,12 +50,18 @@ public:
     std::wstring text;
     HICON icon = nullptr;
     int buttons = 0;
+    /// The first box's owner, whether it was the active window when it showed, and whether it
+    /// had painted itself when it was answered (it is answered once it has, or after 3 s).
+    HWND owner = nullptr;
+    bool active = false;
+    bool painted = false;
 
-    /// Records the box and presses its OK button.
+    /// Records the box and presses its OK button once the box has painted itself.
     void answer(HWND box);
 
 private:
     int m_count = 0;
+    int m_waits = 0;
 };
 
 }  // namespace win32Dialogs

@@ -634,9 +634,53 @@ TEST_F(Win32Window, TheErrorBoxHasTheTitleAStopIconAndOneButton) {
     m_form->B_LoadFile->click();
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(toUtf8(boxes.caption), "Brisel");
-    EXPECT_EQ(toUtf8(boxes.text), "Cannot open file " + (m_folder / "missing.txt").string() + ".");
+    EXPECT_EQ(toUtf8(boxes.text), "Cannot open file " + (m_folder / "missing.txt").string() +
+                                      ": No such file or directory.");
     EXPECT_EQ(boxes.icon, LoadIconW(nullptr, IDI_HAND));
     EXPECT_EQ(boxes.buttons, 1);
+}
+
+TEST_F(Win32Window, FailedSavesAndLoadsSayWhy) {
+    loadAndCreate(write("listing.txt", "listing\r\n"));
+    write("held.brs", "kept");
+    write("read-only.brs", "kept");
+    SetFileAttributesW((m_folder / "read-only.brs").wstring().c_str(), FILE_ATTRIBUTE_READONLY);
+    // Another program holding the file open without sharing it, as Excel holds a workbook.
+    HANDLE held =
+        CreateFileW((m_folder / "held.brs").wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* name;
+        TButton* button;
+        std::string message;  // after the full path
+    };
+    const Case cases[] = {
+        {"held.brs", m_form->B_SaveTable, ": it is open in another program."},
+        {"read-only.brs", m_form->B_SaveTable, ": it is read-only."},
+        {"missing\\table.brs", m_form->B_SaveTable, ": No such file or directory."},
+        {"nul.brs", m_form->B_SaveTable, ": the name is reserved for a device."},
+        {"held.brs", m_form->B_LoadFile, ": it is open in another program."},
+        {"missing.txt", m_form->B_LoadFile, ": No such file or directory."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (m_folder / c.name).string();
+        SCOPED_TRACE(c.button->name() + " " + path);
+        win32Dialogs::MessageBoxes boxes;
+        windowDriver::confirmNextFileDialog(path);
+        c.button->click();
+        EXPECT_EQ(boxes.count(), 1);
+        EXPECT_EQ(toUtf8(boxes.text),
+                  std::string(c.button == m_form->B_SaveTable ? "Cannot create file "
+                                                              : "Cannot open file ") +
+                      path + c.message);
+        // The load emptied the listing area; the next save needs a table, which stays.
+        if (c.button == m_form->B_LoadFile) loadAndCreate(m_folder / "listing.txt");
+    }
+    CloseHandle(held);
+    SetFileAttributesW((m_folder / "read-only.brs").wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readFile(m_folder / "held.brs"), "kept");
+    EXPECT_EQ(readFile(m_folder / "read-only.brs"), "kept");
 }
 
 TEST_F(Win32Window, TheSaveDialogFiltersByThePatternAndWritesTheNameAsTyped) {
@@ -676,6 +720,28 @@ TEST_F(Win32Window, TheSaveDialogFiltersByThePatternAndWritesTheNameAsTyped) {
     EXPECT_EQ(readFile(m_folder / "table"), std::string(m_form->M_Table->Lines->text()));
     EXPECT_FALSE(fs::exists(m_folder / "*.brs"));
     EXPECT_FALSE(fs::exists(m_folder / "table.brs"));
+}
+
+TEST_F(Win32Window, BothFileDialogsNameTheirFileTypes) {
+    loadAndCreate(write("listing.txt", "listing\r\n"));
+    struct Dialog {
+        TButton* button;
+        std::vector<std::wstring> types;
+    };
+    const Dialog dialogs[] = {
+        {m_form->B_LoadFile, {L"All files (*.*)"}},
+        {m_form->B_SaveTable, {L"Tables of estimates (*.brs)", L"All files (*.*)"}},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.button->name());
+        std::vector<std::wstring> types;
+        win32Dialogs::answerNextFileDialog([&](HWND dialog) {
+            types = win32Dialogs::fileTypes(dialog);
+            win32Dialogs::press(dialog, IDCANCEL);
+        });
+        d.button->click();
+        EXPECT_EQ(types, d.types);
+    }
 }
 
 TEST_F(Win32Window, TheOpenDialogOffersTheFileLoadedLast) {

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs Brisel's Windows installer under Wine in a fresh prefix, checks what it made, uninstalls
 # it and checks that nothing of it is left; then runs the portable zip from an unpacked folder.
-# Usage: installer_test.sh SETUP.EXE ZIP LINUX-BRISEL-TABLE
+# Usage: windows_installer_test.sh SETUP.EXE ZIP LINUX-BRISEL-TABLE
 # Wine runs as an administrator, so a plain /S installs for all users, and /CurrentUser is given
 # for the per-user install.
 set -euo pipefail
@@ -89,6 +89,28 @@ check_window() {
   fi
 }
 
+# With brisel.exe of the installation in folder $1 running, runs the installer $2 silently and
+# the uninstaller of that folder silently in place (_?=, so that its exit status comes back), and
+# prints the two exit statuses; then ends the program.
+statuses_while_running() {
+  local folder=$1 setup=$2
+  wineserver -k 2>/dev/null || true
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+      folder=$1 setup=$2 windows_folder=$3
+      wine "$folder/brisel.exe" & program=$!
+      for _ in $(seq 100); do
+        if xwininfo -root -tree | grep -q "\"Brisel (Vers\."; then found=1; break; fi
+        sleep 0.2
+      done
+      [ -n "${found:-}" ] || echo "no window"
+      wine "$setup" /S; echo "setup $?"
+      # _?= takes the rest of the command line unquoted, as /D= does.
+      read -r -a words <<<"_?=$windows_folder"
+      wine "$folder/Uninstall.exe" /S /AllUsers "${words[@]}"; echo "uninstall $?"
+      kill "$program" 2>/dev/null; wineserver -k 2>/dev/null
+      true' _ "$folder" "$setup" "$(windows_path "$folder")"
+}
+
 before=$(snapshot)
 # A PATH of the user's own, whose entries and variables the installer must keep.
 wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools;%USERPROFILE%\bin' /f >/dev/null
@@ -97,11 +119,17 @@ path_before=$(user_path)
 echo "Installing for all users, silently"
 wine "$setup" /S
 folder=$drive_c/Program\ Files/Brisel
-for file in brisel.exe brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
+for file in brisel.exe brisel-table.exe README.html LICENSE.txt examples/chipmunks.txt Uninstall.exe; do
   [ -e "$folder/$file" ] || fail "not installed: $folder/$file"
 done
 [ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brisel.lnk" ] ||
   fail "no Start menu entry Brisel for all users"
+# The guide is for Windows users, one file with its pictures in it.
+guide=$folder/README.html
+grep -q 'src="data:image/png;base64,' "$guide" || fail "the guide has no pictures in it"
+grep -q 'src="docs/' "$guide" && fail "the guide links pictures that are not shipped"
+grep -qiE 'debian|apt-get|apt install|bash scripts' "$guide" && fail "the guide tells of Debian's set-up"
+grep -q 'brisel-table' "$guide" || fail "the guide does not tell of brisel-table"
 find "$drive_c" -ipath '*desktop/brisel.lnk' | grep -q . && fail "a desktop shortcut that was not chosen"
 declare -A values=(
   [DisplayName]=Brisel [Publisher]="The Brisel developers" [HelpLink]=https://brisel.example.org
@@ -118,6 +146,18 @@ size=$(reg_value "$uninstall_key" EstimatedSize)
 [ $((size)) -gt 0 ] || fail "EstimatedSize is '$size'"
 check_table "$folder"
 check_window "$folder"
+
+echo "Installing and uninstalling while Brisel runs: both refuse, with exit status 2"
+installed=$(cd "$folder" && find . | sort)
+statuses=$(statuses_while_running "$folder" "$setup")
+[ "$statuses" = "$(printf 'setup 2\nuninstall 2')" ] ||
+  fail "with brisel.exe running, setup and uninstall gave: $statuses"
+[ "$(cd "$folder" && find . | sort)" = "$installed" ] ||
+  fail "files changed while brisel.exe ran: $(diff <(echo "$installed") <(cd "$folder" && find . | sort))"
+[ "$(reg_value "$uninstall_key" DisplayName)" = Brisel ] ||
+  fail "the uninstall entry went while brisel.exe ran"
+[ -e "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brisel.lnk" ] ||
+  fail "the Start menu entry went while brisel.exe ran"
 
 echo "Installing again, into a folder given with /D=: the first folder goes"
 # /D= takes the rest of the command line unquoted; Wine would quote one argument with a space.
@@ -161,7 +201,7 @@ unpacked="$drive_c/Unpacked here"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
-for file in brisel.exe brisel-table.exe README.txt LICENSE.txt examples/chipmunks.txt; do
+for file in brisel.exe brisel-table.exe README.html LICENSE.txt examples/chipmunks.txt; do
   [ -e "$folder/$file" ] || fail "not in the zip: $file"
 done
 check_table "$folder"

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // brisel-chart: the results window's forest plot of a listing, written to a PNG, SVG or PDF file
 // without a window, for batch reports. A program of its own, so that brisel-table links no Qt.
-#include <QApplication>
 #include <QFile>
-#include <array>
+#include <QGuiApplication>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -13,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "forest_plot.h"
-#include "io/files.h"
+#include "files.h"
+#include "listing_input.h"
+#include "platform/qt/qt_chart.h"
 #include "results/results.h"
-#include "table/convert.h"
-#include "table/line_ends.h"
+#include "table/scan.h"
+#include "table_stream.h"
 
 namespace {
 
@@ -40,6 +39,9 @@ std::string helpText() {
            "  -h, --help          print this help and exit\n"
            "      --version       print the version and exit\n"
            "\n"
+           "The listing is read a block at a time and ends at its first NUL byte; one that holds\n"
+           "no text before it is refused.\n"
+           "\n"
            "An existing file is replaced only once the whole chart has been written. No display\n"
            "is needed, whatever QT_QPA_PLATFORM names. A PNG holds at most " +
            std::to_string(brisel::chart::mostPngRows()) +
@@ -57,10 +59,10 @@ public:
 
 /// A listing that could not be read or a chart that could not be written; the message names
 /// the file.
-class FailedFile : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using FailedFile = brisel::cli::FileError;
+
+// The most table that a chart is drawn of: what the window's table area takes.
+constexpr std::size_t largestTable = std::size_t{128} << 20;
 
 struct Options {
     std::string listing;
@@ -101,34 +103,86 @@ Options parseArguments(int argc, char** argv) {
     if (options.showHelp || options.showVersion) return options;
     if (options.listing.empty()) throw UsageError("no listing given");
     if (options.output.empty()) throw UsageError("no chart file given (-o FILE)");
-    if (!brisel::resultsview::chartFormatOf(QFile::decodeName(options.output.c_str())))
+    if (!qtPlatform::chartFormatOf(QFile::decodeName(options.output.c_str())))
         throw UsageError("the chart file's name must end in .png, .svg or .pdf");
     return options;
 }
 
-std::string readListing(const std::string& name) {
-    try {
-        brisel::io::InputFile file =
-            name == standardInputName
-                ? brisel::io::InputFile::standardInput()
-                : brisel::io::InputFile::open(name, brisel::io::Waiting::allow);
-        std::string bytes;
-        std::array<char, 1 << 16> block{};
-        while (const std::size_t read = file.read(block)) bytes.append(block.data(), read);
-        return bytes;
-    } catch (const brisel::io::FileError& error) {
-        throw FailedFile("cannot read " + name + ": " + error.reason());
+// The table of a listing as the scan writes it, refused past `largestTable`.
+class ChartTable final : public brisel::table::LineList {
+public:
+    explicit ChartTable(std::string listingName) : m_listingName(std::move(listingName)) {}
+
+    int count() const override { return m_count; }
+    brisel::table::Text get(int) const override { return {}; }
+    void append(std::string_view line) override {
+        room(line.size() + 2);
+        m_text.append(line);
+        m_text.append("\r\n");
+        ++m_count;
     }
+    void clear() override {
+        m_text.clear();
+        m_count = 0;
+    }
+    const std::string& text() const { return m_text; }
+
+private:
+    void room(std::size_t more) const {
+        if (m_text.size() + more <= largestTable) return;
+        throw FailedFile("cannot chart " + m_listingName +
+                         ": its table is larger than the results window takes (128 MiB)");
+    }
+
+    std::string m_listingName;
+    std::string m_text;
+    int m_count = 0;
+};
+
+FailedFile noText(const std::string& name) {
+    return FailedFile("cannot chart " + name + ": it holds no text before its first NUL byte");
 }
 
-void writeChart(const std::string& name, const QByteArray& bytes) {
-    try {
-        brisel::io::saveFile(
-            name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            brisel::io::Waiting::allow);
-    } catch (const brisel::io::FileError& error) {
-        throw FailedFile("cannot write " + name + ": " + error.reason());
+// Standard input, a pipe or a device, read in one pass.
+void scanStream(const std::string& name, brisel::cli::ListingInput& listing, ChartTable& table,
+                brisel::table::LineList& log, const brisel::table::RowFactsSink& facts) {
+    brisel::table::StreamingScan scan(table, log, facts);
+    std::vector<char> block(std::size_t{128} << 10);
+    bool first = true;
+    while (!scan.ended()) {
+        const std::size_t count = listing.read(block);
+        if (count == 0) break;
+        if (first && block[0] == '\0') throw noText(name);
+        first = false;
+        scan.add(std::string_view(block.data(), count));
     }
+    scan.finish();
+}
+
+// Reads the listing a block at a time, as brisel-table does: the table and each row's facts
+// grow as rows are found, the listing itself is never held, and a NUL byte ends it. A listing
+// that begins with one holds nothing to chart.
+void scanListing(const std::string& name, ChartTable& table,
+                 std::vector<brisel::results::ListingRow>& rows) {
+    const auto facts = [&rows](const brisel::table::RowFacts& row) {
+        rows.push_back(brisel::results::listingRowOf(row));
+    };
+    brisel::cli::DroppedLines log;
+    if (name != standardInputName) {
+        brisel::cli::ListingInput listing =
+            brisel::cli::ListingInput::ofFile(brisel::io::pathOf(name));
+        if (listing.isFile()) {
+            char first = 1;
+            if (listing.size() > 0 && listing.readAt(0, std::span(&first, 1)) == 1 && first == 0)
+                throw noText(name);
+            brisel::cli::scanListing(listing, table, log, facts);
+            return;
+        }
+        scanStream(name, listing, table, log, facts);
+        return;
+    }
+    brisel::cli::ListingInput listing = brisel::cli::ListingInput::ofStandardInput();
+    scanStream("standard input", listing, table, log, facts);
 }
 
 // Qt's own notes (a missing runtime folder, a font it substitutes) are not the user's business;
@@ -169,28 +223,26 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(dropQtNotes);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
+    QGuiApplication application(qtArgc, qtArgv);
 
     try {
-        const std::string bytes = readListing(options.listing);
-        const std::string_view listing = brisel::table::cutAtNul(bytes);
         // Each row's model and M(t+1), which only the listing tells.
+        ChartTable table(options.listing == standardInputName ? "standard input" : options.listing);
         std::vector<brisel::results::ListingRow> rows;
-        const auto conversion =
-            brisel::table::convertListing(listing, [&rows](const brisel::table::RowFacts& facts) {
-                rows.push_back(brisel::results::listingRowOf(facts));
-            });
-        const auto charts =
-            brisel::chart::chartsOf(brisel::results::readTable(conversion.table, rows));
-        const auto format =
-            *brisel::resultsview::chartFormatOf(QFile::decodeName(options.output.c_str()));
-        QByteArray chart;
+        scanListing(options.listing, table, rows);
+        const auto charts = brisel::chart::chartsOf(brisel::results::readTable(table.text(), rows));
+        const auto format = *qtPlatform::chartFormatOf(QFile::decodeName(options.output.c_str()));
+        // Written as it is drawn; the old file stays until the whole chart is in place.
+        brisel::cli::TableOutput output(brisel::io::pathOf(options.output));
         try {
-            chart = brisel::resultsview::chartFileBytes(charts, format);
+            qtPlatform::writeChartFile(charts, format,
+                                       [&output](std::string_view bytes) { output.write(bytes); });
+        } catch (const FailedFile&) {
+            throw;
         } catch (const std::runtime_error& error) {
             throw FailedFile("cannot write " + options.output + ": " + error.what());
         }
-        writeChart(options.output, chart);
+        output.finish();
         return 0;
     } catch (const FailedFile& error) {
         printError(error.what());
