@@ -282,6 +282,42 @@ void BM_WindowsConverterBesideLinux(benchmark::State& state, Kind kind) {
     state.counters["MB"] = megabytes;
 }
 
+// The exports beside the table, each written with -o from the same listing: the CSV and the
+// workbook as the rows are found, their time as a multiple of the table's and each one's peak
+// memory.
+void BM_ExportsBesideTable(benchmark::State& state, Kind kind) {
+    const std::string file = listingFile(kind).string();
+    const fs::path folder = fs::temp_directory_path();
+    struct Format {
+        const char* name;
+        fs::path output;
+        double seconds = 1e9;
+        double peak = 0;
+    };
+    std::array<Format, 3> formats = {{{"table", folder / "brisel-bench-export.brs"},
+                                      {"csv", folder / "brisel-bench-export.csv"},
+                                      {"xlsx", folder / "brisel-bench-export.xlsx"}}};
+    run({"cat", file});
+    for (auto _ : state) {
+        for (Format& format : formats) {
+            const Run done = run({BRISEL_TABLE_PATH, "-o", format.output.string(), file});
+            if (!done.succeeded) state.SkipWithError("brisel-table failed");
+            format.seconds = std::min(format.seconds, done.seconds);
+            format.peak = std::max(format.peak, done.peakMegabytes);
+        }
+    }
+    for (const Format& format : formats) {
+        const std::string name = format.name;
+        state.counters[name + "_ms"] = format.seconds * 1e3;
+        state.counters[name + "_per_table"] = format.seconds / formats[0].seconds;
+        state.counters[name + "_peak_MiB"] = format.peak;
+        fs::remove(format.output);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_ExportsBesideTable, WholeRuns, Kind::wholeRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_ConverterBesideWcAndCat, Realistic, Kind::realistic)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);

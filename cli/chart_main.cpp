@@ -230,7 +230,11 @@ int main(int argc, char** argv) {
         ChartTable table(options.listing == standardInputName ? "standard input" : options.listing);
         std::vector<brisel::results::ListingRow> rows;
         scanListing(options.listing, table, rows);
-        const auto charts = brisel::chart::chartsOf(brisel::results::readTable(table.text(), rows));
+        const brisel::results::Results results = brisel::results::readTable(table.text(), rows);
+        if (const std::string note = brisel::results::noEstimatesNote(results); !note.empty()) {
+            printError(options.listing + " " + note);
+        }
+        const auto charts = brisel::chart::chartsOf(results);
         const auto format = *qtPlatform::chartFormatOf(QFile::decodeName(options.output.c_str()));
         // Written as it is drawn; the old file stays until the whole chart is in place.
         brisel::cli::TableOutput output(brisel::io::pathOf(options.output));

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "files.h"
+#include "listing_input.h"
 #include "options.h"
 #include "results/writers.h"
 
@@ -22,32 +23,38 @@ void createOutputFolder(const std::filesystem::path& folder);
 /// what `isFile` says is no file (a pipe, a process substitution, a device).
 std::string listingName(std::string_view listing, bool isFile = true);
 
-/// Writes the workbook (xlsx) or CSV file (csv) of `runs` to `file`, or to standard output when
-/// there is none. An existing file is replaced only once the new one is complete. Throws
-/// FileError "cannot write NAME: reason".
-void writeNumbers(Format format, const std::vector<results::NamedResults>& runs,
-                  const std::optional<std::filesystem::path>& file);
+/// An output that cannot be made or written (a sheet full, a full disk, a file open in another
+/// program), as against a listing that cannot be read: with --combine the run stops there, and
+/// nothing is written.
+class OutputFailed : public FileError {
+public:
+    using FileError::FileError;
+};
 
-/// The workbooks and CSV files of a run of brisel-table: one per listing as each comes, or, with
-/// --combine, one of all listings when they are all read.
+/// The workbooks and CSV files of a run of brisel-table, each written as its listing is read:
+/// one per listing, or, with --combine, one of all listings.
 class NumbersOutput {
 public:
-    explicit NumbersOutput(const Options& options) : m_options(options) {}
+    explicit NumbersOutput(const Options& options);
+    ~NumbersOutput();
+    NumbersOutput(const NumbersOutput&) = delete;
+    NumbersOutput& operator=(const NumbersOutput&) = delete;
 
-    /// Takes the table text of the listing named `name` and what the scan told of its rows:
-    /// writes its file to `file` (none: standard output), or keeps its results for `finish`
-    /// when combining. Throws FileError.
-    void add(std::string name, std::string_view tableText,
-             std::span<const results::ListingRow> listingRows,
-             const std::optional<std::filesystem::path>& file);
-    /// When combining, writes the one file of every listing added, in the order added; nothing
-    /// when none was added, so that an old file is not replaced by an empty one. Throws
-    /// FileError.
+    /// Reads `listing`, named `name` in the Listing column, and writes its rows to `file` (none:
+    /// standard output) as they are found, or adds them to the combined file. Logs what was
+    /// found to `log`. Throws FileError for the listing, OutputFailed for the output.
+    void convert(ListingInput& listing, const std::string& name, table::LineList& log,
+                 const std::optional<std::filesystem::path>& file);
+    /// When combining, finishes the one file of every listing converted; nothing when none was,
+    /// so that an old file is not replaced by an empty one. Throws FileError.
     void finish();
 
 private:
+    struct Export;
+    std::unique_ptr<Export> open(const std::optional<std::filesystem::path>& file) const;
+
     const Options& m_options;
-    std::vector<results::NamedResults> m_combined;
+    std::unique_ptr<Export> m_combined;
 };
 
 }  // namespace brisel::cli

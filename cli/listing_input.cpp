@@ -2,6 +2,7 @@
 #include "listing_input.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,11 @@ void scanListing(ListingInput& listing, table::LineList& table, table::LineList&
                  const table::RowFactsSink& facts) {
     if (const std::optional<std::uint64_t> size = listing.size()) {
         FileBytes bytes(listing, *size);
-        table::scanFileInPieces(bytes, table, log, facts);
+        table::PieceSizes sizes;
+        // Rows' facts are several times the size of their rows: the pieces hold less of them,
+        // so that an export takes no more memory than a table.
+        if (facts) sizes.waiting = std::size_t{3} << 20;
+        table::scanFileInPieces(bytes, table, log, facts, sizes);
         listing.checkUnchanged();
         return;
     }

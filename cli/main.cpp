@@ -52,8 +52,8 @@ public:
         // The log's lines, each after the listing's name when there are several.
         brisel::cli::PrintedLines printedLog(m_options.listings.size() > 1 ? listing : "");
         brisel::cli::DroppedLines unreadLog;
-        brisel::table::LineList& log =
-            m_options.printLog ? static_cast<brisel::table::LineList&>(printedLog) : unreadLog;
+        brisel::cli::FoundLines log(
+            m_options.printLog ? static_cast<brisel::table::LineList&>(printedLog) : unreadLog);
         try {
             auto input = listing == brisel::cli::standardStreamName
                              ? brisel::cli::ListingInput::ofStandardInput()
@@ -62,18 +62,26 @@ public:
                 brisel::cli::TableOutput output = openOutput(listing);
                 convertListing(input, output, log);
             } else {
-                // A workbook or CSV file is made from the whole table, with each row's model
-                // and M(t+1) that only the listing tells.
-                brisel::table::TextLineList table;
-                std::vector<brisel::results::ListingRow> rows;
-                brisel::cli::scanListing(input, table, log,
-                                         [&rows](const brisel::table::RowFacts& facts) {
-                                             rows.push_back(brisel::results::listingRowOf(facts));
-                                         });
-                m_numbers.add(brisel::cli::listingName(listing, input.isFile()), table.text(), rows,
-                              outputPathFor(listing));
+                // A workbook or CSV file is written as the rows are found, each with the facts
+                // that only the listing tells.
+                m_numbers.convert(input, brisel::cli::listingName(listing, input.isFile()), log,
+                                  outputPathFor(listing));
+            }
+            printedLog.flush();
+            // Input that is no listing (an empty or binary file, a workbook, a table) gives an
+            // output without estimates: the user is told, and the output is still written.
+            if (const std::string note =
+                    brisel::results::noEstimatesNote(log.estimateRows(), log.sections());
+                !note.empty()) {
+                printError(listing + " " + note);
             }
             return true;
+        } catch (const brisel::cli::OutputFailed& error) {
+            printedLog.flush();
+            printError(error.what());
+            // The combined file cannot be made: the rest is not read, nothing is written.
+            if (m_options.combine) m_stopped = true;
+            return false;
         } catch (const brisel::cli::FileError& error) {
             printedLog.flush();
             printError(error.what());
@@ -85,9 +93,13 @@ public:
         }
     }
 
+    /// True once the run cannot go on: the combined output cannot be made.
+    bool stopped() const { return m_stopped; }
+
     /// Writes the one file of all listings when combining; false, with a message on standard
     /// error, when it could not be written.
     bool finish() {
+        if (m_stopped) return false;
         try {
             m_numbers.finish();
             return true;
@@ -137,6 +149,7 @@ private:
     }
 
     const Options& m_options;
+    bool m_stopped = false;
     bool m_folderMade = false;
     std::map<fs::path, std::string> m_writtenFor;
     brisel::cli::NumbersOutput m_numbers{m_options};
@@ -172,6 +185,7 @@ int main(int argc, char** argv) {
     bool allWell = true;
     for (const auto& listing : options.listings) {
         if (!converter.convert(listing)) allWell = false;
+        if (converter.stopped()) break;
     }
     if (!converter.finish()) allWell = false;
     return allWell ? 0 : 1;

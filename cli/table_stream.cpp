@@ -63,4 +63,33 @@ void PrintedLines::flush() {
     m_buffer.clear();
 }
 
+void FoundLines::found(std::string_view line) {
+    if (line == "Model selection found") {
+        ++m_sections;
+    } else {
+        ++m_estimateRows;
+    }
+}
+
+void FoundLines::append(std::string_view line) {
+    found(line);
+    m_log.append(line);
+}
+
+// The lines come each followed by CR LF.
+void FoundLines::appendLines(std::string_view lines, int lineCount) {
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find("\r\n", start);
+        if (end == std::string_view::npos) end = lines.size();
+        found(lines.substr(start, end - start));
+        start = end + 2;
+    }
+    m_log.appendLines(lines, lineCount);
+}
+
+void FoundLines::clear() {
+    m_sections = m_estimateRows = 0;
+    m_log.clear();
+}
+
 }  // namespace brisel::cli

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "files.h"
 #include "table/line_list.h"
@@ -51,6 +53,29 @@ private:
     std::string m_name;
     std::string m_buffer;
     int m_count = 0;
+};
+
+/// A log that passes its lines on to another and counts what was found: model-selection
+/// sections and estimate rows.
+class FoundLines final : public table::LineList {
+public:
+    explicit FoundLines(table::LineList& log) : m_log(log) {}
+
+    int count() const override { return m_log.count(); }
+    table::Text get(int index) const override { return m_log.get(index); }
+    void append(std::string_view line) override;
+    void appendLines(std::string_view lines, int lineCount) override;
+    void clear() override;
+
+    std::size_t sections() const { return m_sections; }
+    std::size_t estimateRows() const { return m_estimateRows; }
+
+private:
+    void found(std::string_view line);
+
+    table::LineList& m_log;
+    std::size_t m_sections = 0;
+    std::size_t m_estimateRows = 0;
 };
 
 /// A log that nobody reads: lines are counted and let go.

@@ -68,8 +68,8 @@ void expectEqual(const char* what, std::string_view expected, std::string_view a
 // Facts as the scans give them, copied out of the views they hand over.
 RowFactsSink collect(std::vector<literal::RowFacts>& facts) {
     return [&facts](const RowFacts& row) {
-        facts.push_back(
-            {std::string(row.row), std::string(row.model), std::string(row.animalsCaptured)});
+        facts.push_back({std::string(row.row), std::string(row.model),
+                         std::string(row.animalsCaptured), std::string(row.appropriateModel)});
     };
 }
 

@@ -15,6 +15,7 @@ namespace brisel::results {
 namespace {
 
 constexpr std::string_view markerText = "Model selection criteria.";
+constexpr std::string_view appropriatePhrase = "Appropriate model probably is";
 constexpr std::array<std::string_view, 7> headerTitles = {
     "Model",         "N", "standarderror", "low 95%conf.int.", "upp 95%conf.int.", "low likelyhood",
     "upp likelyhood"};
@@ -87,30 +88,59 @@ std::vector<std::string_view> cellsAfterTitle(std::string_view line) {
     return cells;
 }
 
+// A split line as the listing printed it: without the tabs that the table put `ahead`
+// characters before each `mark` ("M" of the models line, 0; the point of the criteria line, 1).
+std::string unsplit(std::string_view line, char mark, std::size_t ahead) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\t' && i + ahead + 1 < line.size() && line[i + ahead + 1] == mark) continue;
+        out += line[i];
+    }
+    return out;
+}
+
+// The words of a line after its first, the line's title ("Model", "Criteria").
+std::vector<std::string> wordsAfterTitle(const std::string& line) {
+    const std::vector<std::string_view> words = wordsOf(line);
+    if (words.empty()) return {};
+    return {words.begin() + 1, words.end()};
+}
+
+// The models and criteria paired by their order in the two lines, whatever blanks or tabs
+// stand between them: the table splits the lines at each "M" and ahead of each point, and a
+// tab of the listing would add a cell of its own.
 void readModelsAndCriteria(SelectionSection& section, std::string_view modelsLine,
                            std::string_view criteriaLine) {
-    for (std::string_view cell : cellsAfterTitle(modelsLine)) {
-        section.models.emplace_back(trimBlanks(cell));
+    section.models = wordsAfterTitle(unsplit(modelsLine, 'M', 0));
+    for (const std::string& word : wordsAfterTitle(unsplit(criteriaLine, '.', 1))) {
+        section.criteria.push_back(readField(word));
     }
-    for (std::string_view cell : cellsAfterTitle(criteriaLine)) {
-        section.criteria.push_back(readField(cell));
+}
+
+// The model named after "Appropriate model probably is" on the first line that holds it; empty
+// when none does.
+std::string appropriateModelOf(std::span<const std::string> lines) {
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find(appropriatePhrase);
+        if (at != std::string::npos) {
+            return firstModelName(std::string_view(line).substr(at + appropriatePhrase.size()));
+        }
     }
+    return {};
 }
 
 // Fills in what the section's lines say. The six lines the table writes are the marker line,
 // listing lines i+1, i+2 (split at each "M"), i+3 (split ahead of each point), i+6 (which names
 // the appropriate model) and i+7. A hand-edited section with another count of lines is read by
 // what its lines hold: the first line whose cells name a model holds the models, the line below
-// it the criteria, and the first later line without cells that names a model gives the
-// appropriate one.
+// it the criteria. The appropriate model is the one named after "Appropriate model probably is".
 void readSection(SelectionSection& section) {
     const std::vector<std::string>& lines = section.lines;
+    section.appropriateModel = appropriateModelOf(lines);
     if (lines.size() == sectionLineCount) {
         readModelsAndCriteria(section, lines[2], lines[3]);
-        section.appropriateModel = firstModelName(lines[4]);
         return;
     }
-    std::size_t next = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].find('\t') == std::string::npos) continue;
         bool namesModel = false;
@@ -119,14 +149,7 @@ void readSection(SelectionSection& section) {
         const bool criteriaBelow =
             i + 1 < lines.size() && lines[i + 1].find('\t') != std::string::npos;
         readModelsAndCriteria(section, lines[i], criteriaBelow ? lines[i + 1] : std::string_view());
-        next = criteriaBelow ? i + 2 : i + 1;
         break;
-    }
-    for (std::size_t i = next; i < lines.size(); ++i) {
-        if (lines[i].find('\t') == std::string::npos && holdsModelName(lines[i])) {
-            section.appropriateModel = firstModelName(lines[i]);
-            break;
-        }
     }
 }
 
@@ -188,10 +211,42 @@ std::string firstModelName(std::string_view text) {
     return std::string(table::firstModelName(text));
 }
 
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && isBlank(text[at])) ++at;
+        const std::size_t start = at;
+        while (at < text.size() && !isBlank(text[at])) ++at;
+        if (at > start) words.push_back(text.substr(start, at - start));
+    }
+    return words;
+}
+
 ListingRow listingRowOf(const table::RowFacts& facts) {
-    ListingRow row{std::string(facts.row), std::string(facts.model), std::nullopt};
+    ListingRow row;
+    row.line = std::string(facts.row);
+    row.model = std::string(facts.model);
     const Field count = readField(facts.animalsCaptured);
     if (count.kind == Field::Kind::number) row.animalsCaptured = count.value;
+    row.appropriateModel = std::string(facts.appropriateModel);
+
+    // The row is the label and a tab ahead of each value; the standard error is two parts.
+    const std::string standardErrorCut = std::string(facts.cut[1]).append(facts.cut[2]);
+    const std::array<std::string_view, fieldCount> cut = {
+        facts.cut[0], standardErrorCut, facts.cut[3], facts.cut[4], facts.cut[5], facts.cut[6]};
+    std::size_t valuesSize = fieldCount;
+    for (const std::string_view value : cut) valuesSize += value.size();
+    row.label =
+        std::string(facts.row.substr(0, facts.row.size() - std::min(valuesSize, facts.row.size())));
+
+    const std::array<std::string_view, fieldCount>& stated = facts.stated;
+    // The number the line states rules over the cut, which a tab can move onto another number
+    // as well ("interval\t184" cut as "84").
+    for (std::size_t i = 0; i < fieldCount; ++i) {
+        row.fields[i] = readField(stated[i]);
+        if (row.fields[i].kind != Field::Kind::number) row.fields[i] = readField(cut[i]);
+    }
     return row;
 }
 
@@ -205,6 +260,14 @@ std::vector<ListingRow> listingRows(std::string_view listing) {
 
 namespace {
 
+// Whether a listing row holds its label and values as the scan cut them; one made by other
+// means holds only its line, which is read by its cells.
+bool cutByScan(const ListingRow& row) {
+    return !row.label.empty() ||
+           std::any_of(row.fields.begin(), row.fields.end(),
+                       [](const Field& f) { return f.kind != Field::Kind::empty; });
+}
+
 // Finds for each estimate row of a table, in table order, the listing row it was written as.
 class ListingRowMatcher {
 public:
@@ -212,6 +275,15 @@ public:
         for (std::size_t index = 0; index < rows.size(); ++index) {
             m_indexesOf[rows[index].line].push_back(index);
         }
+    }
+
+    // The listing row at `index`, when its label is `label`; it counts as matched.
+    const ListingRow* matchAt(std::size_t index, std::string_view label) {
+        if (index >= m_rows.size() || index < m_next || m_rows[index].label != label) {
+            return nullptr;
+        }
+        m_next = index + 1;
+        return &m_rows[index];
     }
 
     // The first listing row after the one matched last whose text is `line`; none when none is.
@@ -236,6 +308,9 @@ private:
 Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows) {
     ListingRowMatcher matcher(listingRows);
     Results results;
+    // Estimate rows so far, and the sections whose appropriate model the listing told.
+    std::size_t estimateRows = 0;
+    std::vector<bool> toldByListing;
     const std::vector<std::string_view> lines = splitLines(tableText);
     std::size_t at = 0;
     while (at < lines.size()) {
@@ -263,6 +338,7 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
                                  lines.begin() + static_cast<std::ptrdiff_t>(end));
             readSection(section);
             results.sections.push_back(std::move(section));
+            toldByListing.push_back(false);
             at = end;
             if (at < lines.size() && isSeparator(lines[at])) ++at;
             if (at < lines.size() && isHeaderRow(lines[at])) ++at;
@@ -278,25 +354,55 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
         EstimateRow row;
         row.line = std::string(line);
         row.section = static_cast<int>(results.sections.size()) - 1;
-        if (cells.size() == 1 + fieldCount) {
+        const ListingRow* written = matcher.match(line);
+        if (written && cutByScan(*written)) {
+            row.label = written->label;
+            row.fields = written->fields;
+        } else if (cells.size() == 1 + fieldCount) {
             row.label = std::string(cells[0]);
             for (std::size_t i = 0; i < fieldCount; ++i) row.fields[i] = readField(cells[i + 1]);
-            if (const ListingRow* written = matcher.match(line)) {
-                row.model = written->model;
-                row.animalsCaptured = written->animalsCaptured;
-            } else {
-                row.model = firstModelName(row.label);
-            }
-            if (row.section >= 0) {
-                const std::string& appropriate = results.sections.back().appropriateModel;
-                row.appropriate = !appropriate.empty() && row.model == appropriate;
-            }
+            if (!written) written = matcher.matchAt(estimateRows, row.label);
         } else {
             row.parsed = false;
+        }
+        if (row.parsed) {
+            ++estimateRows;
+            row.model = written ? written->model : firstModelName(row.label);
+            if (written) row.animalsCaptured = written->animalsCaptured;
+            if (row.section >= 0) {
+                SelectionSection& section = results.sections.back();
+                // The listing's own appropriate line rules over the table's copy of it.
+                if (written && !toldByListing.back()) {
+                    section.appropriateModel = written->appropriateModel;
+                    toldByListing.back() = true;
+                }
+                const std::string& appropriate = section.appropriateModel;
+                row.appropriate = !appropriate.empty() && row.model == appropriate;
+            }
         }
         results.rows.push_back(std::move(row));
     }
     return results;
+}
+
+SelectionSection sectionOfLines(std::vector<std::string> lines) {
+    SelectionSection section;
+    section.lines = std::move(lines);
+    readSection(section);
+    return section;
+}
+
+std::string noEstimatesNote(std::size_t estimateRows, std::size_t sections) {
+    if (estimateRows > 0) return {};
+    return sections > 0 ? "holds no estimate rows"
+                        : "holds no estimate rows and no model-selection section";
+}
+
+std::string noEstimatesNote(const Results& results) {
+    const auto estimateRows =
+        static_cast<std::size_t>(std::count_if(results.rows.begin(), results.rows.end(),
+                                               [](const EstimateRow& row) { return row.parsed; }));
+    return noEstimatesNote(estimateRows, results.sections.size());
 }
 
 std::optional<double> animalsCapturedOfSection(const Results& results, int section) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,34 +21,41 @@ struct Field {
         text,    ///< anything else, kept as it stands
     };
     Kind kind = Kind::empty;
-    std::string text;   ///< the cell's bytes as the table holds them, blanks included
-    double value = 0;   ///< the number, when kind is number
-    int decimals = 0;   ///< digits printed after the point ("10.00" has 2), when kind is number
+    std::string text;       ///< the cell's bytes as the table holds them, blanks included
+    double value = 0;       ///< the number, when kind is number
+    int decimals = 0;       ///< digits printed after the point ("10.00" has 2), when kind is number
     bool exponent = false;  ///< printed with an exponent ("1.5E+03"), when kind is number
 };
 
 /// The estimate fields in the table's column order.
-enum FieldIndex { n, standardError, confidenceLower, confidenceUpper, likelihoodLower,
-                  likelihoodUpper, fieldCount };
+enum FieldIndex {
+    n,
+    standardError,
+    confidenceLower,
+    confidenceUpper,
+    likelihoodLower,
+    likelihoodUpper,
+    fieldCount
+};
 
 /// One model-selection section of the table: the lines between its two separator lines.
 struct SelectionSection {
-    std::vector<std::string> models;    ///< the cells of the model-names line after its first
-    std::vector<Field> criteria;        ///< the cells of the criteria line after its first
-    std::string appropriateModel;       ///< e.g. "M(th)"; empty when the line names none
-    std::vector<std::string> lines;     ///< every line of the section, as the table holds them
+    std::vector<std::string> models;  ///< the cells of the model-names line after its first
+    std::vector<Field> criteria;      ///< the cells of the criteria line after its first
+    std::string appropriateModel;     ///< e.g. "M(th)"; empty when the line names none
+    std::vector<std::string> lines;   ///< every line of the section, as the table holds them
 };
 
 /// One line of the table outside the sections and header rows: an estimate row, or a note.
 struct EstimateRow {
-    std::string label;                       ///< the Model column
-    std::array<Field, fieldCount> fields;    ///< N, SE and the four bounds
+    std::string label;                     ///< the Model column
+    std::array<Field, fieldCount> fields;  ///< N, SE and the four bounds
     std::string model;  ///< the row's model, e.g. "M(th)"; empty when none is known
     std::optional<double> animalsCaptured;  ///< M(t+1) above the row's estimate, when known
-    int section = -1;         ///< index into Results::sections of the section above; -1 if none
+    int section = -1;          ///< index into Results::sections of the section above; -1 if none
     bool appropriate = false;  ///< the row's model is the one its section names appropriate
     bool parsed = true;        ///< false for a note, a line that is not seven cells: kept in `line`
-    std::string line;         ///< the whole line as the table holds it
+    std::string line;          ///< the whole line as the table holds it
 };
 
 /// What a table text holds, in table order. Nothing is dropped: a line of seven cells is an
@@ -72,6 +80,16 @@ struct ListingRow {
     std::string line;                       ///< the row as the scan wrote it into the table
     std::string model;                      ///< e.g. "M(th)"; empty when none is named
     std::optional<double> animalsCaptured;  ///< M(t+1), when stated as a number above the row
+    std::string label{};                    ///< the row's label, as the scan cut it
+    /// N, SE and the four bounds: the number that the value's listing line states for it, read
+    /// by words whatever blanks or tabs stand between ("estimate is", "standard error",
+    /// "interval" lower "to" upper), which a tab cannot move; where the line states none, the
+    /// value as the scan cut it, by the number rule.
+    std::array<Field, fieldCount> fields{};
+    /// The model that the listing's "Appropriate model probably is" line of the row's
+    /// model-selection section names; empty when the section has no such line, or none stands
+    /// above the row.
+    std::string appropriateModel{};
 };
 
 /// The facts a scan hands over, as a ListingRow.
@@ -81,14 +99,33 @@ ListingRow listingRowOf(const table::RowFacts& facts);
 std::vector<ListingRow> listingRows(std::string_view listing);
 
 /// Reads a table text as Brisel writes it (CR LF, lone CR or lone LF between lines), also one
-/// edited by hand. Never fails: what does not parse is kept as text. An estimate row takes its
-/// model and M(t+1) from the first of `listingRows` after the one matched last that has the
-/// same text; a row that none matches (a table edited, or no listing at hand) takes the first
-/// model name of its label and no M(t+1).
+/// edited by hand. Never fails: what does not parse is kept as text. A line with the text of the
+/// first of `listingRows` after the one matched last is that estimate row, whatever its cells:
+/// its label, values, model, M(t+1) and whether it is appropriate come from the listing. Any
+/// other line of seven cells is an estimate row read by its cells; when its label is the label
+/// of the listing row at its place among the estimate rows (a value edited), it keeps that
+/// row's model, M(t+1) and appropriateness, and otherwise (no listing at hand) takes the first
+/// model name of its label and no M(t+1). A section's appropriate model is the one named after
+/// "Appropriate model probably is" in the listing, where its rows tell it, else in its lines.
 Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows = {});
 
-/// The first model name ("M(" up to its ")") in `text`, or empty.
+/// The section of `lines`, the lines between a section's two separator lines as the table holds
+/// them: its models and criteria paired by their order, its appropriate model from the line that
+/// holds "Appropriate model probably is".
+SelectionSection sectionOfLines(std::vector<std::string> lines);
+
+/// The first model name ("M(", letters, ")") in `text`, or empty; "M(t+1)" is none.
 std::string firstModelName(std::string_view text);
+
+/// The words of `text`, split at blanks and tabs.
+std::vector<std::string_view> wordsOf(std::string_view text);
+
+/// What a user is told of a listing that gave `estimateRows` estimate rows and `sections`
+/// model-selection sections: "holds no estimate rows", with " and no model-selection section"
+/// when it has none either; empty when it holds estimate rows.
+std::string noEstimatesNote(std::size_t estimateRows, std::size_t sections);
+/// The same for the results of a listing; notes (lines that are no estimate row) do not count.
+std::string noEstimatesNote(const Results& results);
 
 /// M(t+1) of the rows of `section` (-1: the rows above any section): the value they state,
 /// none when no row states one or when they state different ones.

@@ -10,6 +10,7 @@ namespace brisel::results {
     X(format_set_bold)                     \
     X(format_set_num_format)               \
     X(lxw_strerror)                        \
+    X(lxw_workbook_free)                   \
     X(workbook_add_format)                 \
     X(workbook_add_worksheet)              \
     X(workbook_close)                      \

@@ -42,8 +42,22 @@ std::string charsText(const char* begin, const char* end) {
     return std::string(begin, static_cast<std::size_t>(end - begin));
 }
 
-// A tick's value as printed: as many decimals as the step has, or in exponent form with as
-// many digits as tell the ticks apart.
+// On an axis that reaches this far, whole numbers get a comma between each three digits.
+constexpr double smallestGrouped = 1e4;
+
+// "12,500" for "12500": a comma ahead of each three digits of the whole part.
+std::string withThousandsSeparators(std::string text) {
+    const std::size_t digitsBegin = text.starts_with('-') ? 1 : 0;
+    std::size_t at = std::min(text.find('.'), text.size());
+    while (at > digitsBegin + 3) {
+        at -= 3;
+        text.insert(at, 1, ',');
+    }
+    return text;
+}
+
+// A tick's value as printed: as many decimals as the step has, with thousands separators on an
+// axis that reaches 10,000, or in exponent form with as many digits as tell the ticks apart.
 std::string tickText(double value, int stepExponent, double largest) {
     if (value == 0) return "0";
     std::array<char, 64> buffer{};
@@ -51,8 +65,9 @@ std::string tickText(double value, int stepExponent, double largest) {
     char* const end = begin + buffer.size();
     if (largest < largestFixed && stepExponent >= smallestFixedExponent) {
         const int decimals = std::max(0, -stepExponent);
-        return charsText(begin,
-                         std::to_chars(begin, end, value, std::chars_format::fixed, decimals).ptr);
+        std::string text = charsText(
+            begin, std::to_chars(begin, end, value, std::chars_format::fixed, decimals).ptr);
+        return largest >= smallestGrouped ? withThousandsSeparators(std::move(text)) : text;
     }
     const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
     const int precision = std::clamp(magnitude - stepExponent, 0, 16);
@@ -228,8 +243,15 @@ std::vector<Chart> chartsOf(const results::Results& results) {
     for (std::size_t index = 0; index < results.rows.size(); ++index) {
         const results::EstimateRow& row = results.rows[index];
         if (!row.parsed) continue;
+        std::string label = axisLabel(row.label);
+        // A row whose N is no number ("******") has no point to draw: its label says what the
+        // table holds instead.
+        if (const results::Field& n = row.fields[FieldIndex::n];
+            n.kind == results::Field::Kind::text) {
+            label += " (N " + axisLabel(n.text, 12) + ")";
+        }
         rowsOf[static_cast<std::size_t>(row.section + 1)].push_back(rowOf(
-            axisLabel(row.label), table::utf8OfWindows1252(row.model),
+            std::move(label), table::utf8OfWindows1252(row.model),
             numberOf(row.fields[FieldIndex::n]), numberOf(row.fields[FieldIndex::confidenceLower]),
             numberOf(row.fields[FieldIndex::confidenceUpper]),
             numberOf(row.fields[FieldIndex::likelihoodLower]),

@@ -53,11 +53,17 @@ void appendModelLabel(std::string_view seeLine, Text& out) {
 }
 
 std::string_view firstModelName(std::string_view text) {
-    const size_t start = text.find("M(");
-    if (start == std::string_view::npos) return {};
-    const size_t end = text.find(')', start + 2);
-    if (end == std::string_view::npos) return {};
-    return text.substr(start, end - start + 1);
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (size_t start = text.find("M("); start != std::string_view::npos;
+         start = text.find("M(", start + 1)) {
+        size_t end = start + 2;
+        while (end < text.size() && isLetter(text[end])) ++end;
+        // "M(t+1)", the number of animals captured, names no model.
+        if (end > start + 2 && end < text.size() && text[end] == ')') {
+            return text.substr(start, end - start + 1);
+        }
+    }
+    return {};
 }
 
 std::string_view modelOfRow(std::string_view seeLine, std::string_view lineAbove,
@@ -252,6 +258,58 @@ EstimateValues estimateValues(std::string_view estimateText) {
         values.standardError = {leftTrimmed(text), {}};
     }
     return values;
+}
+
+namespace {
+
+bool isWordBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words of a line one after the other, split at blanks and tabs.
+class Words {
+public:
+    explicit Words(std::string_view line) : m_line(line) {}
+    // The next word; empty at the end.
+    std::string_view next() {
+        while (m_at < m_line.size() && isWordBlank(m_line[m_at])) ++m_at;
+        const size_t start = m_at;
+        while (m_at < m_line.size() && !isWordBlank(m_line[m_at])) ++m_at;
+        return m_line.substr(start, m_at - start);
+    }
+
+private:
+    std::string_view m_line;
+    size_t m_at = 0;
+};
+
+// The word after the first `first` `second` in `line`; empty when there is none.
+std::string_view wordAfterPair(std::string_view line, std::string_view first,
+                               std::string_view second) {
+    Words words(line);
+    std::string_view before;
+    for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
+        if (before == first && word == second) return words.next();
+        before = word;
+    }
+    return {};
+}
+
+}  // namespace
+
+StatedEstimate statedEstimate(std::string_view line) {
+    return {wordAfterPair(line, "estimate", "is"), wordAfterPair(line, "standard", "error")};
+}
+
+StatedBounds statedBounds(std::string_view line) {
+    Words words(line);
+    std::string_view word = words.next();
+    while (!word.empty() && word != "interval") word = words.next();
+    if (word.empty()) return {};
+    std::string_view before;
+    for (word = words.next(); !word.empty(); word = words.next()) {
+        if (word == "to") return {before, words.next()};
+        before = word;
+    }
+    return {};
 }
 
 IntervalBounds confidenceBounds(std::string_view confidenceLine) {

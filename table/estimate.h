@@ -27,7 +27,8 @@ Text modelLabel(std::string_view seeLine);
 /// Appends the model label of a "See " line to `out`, as `modelLabel` gives it.
 void appendModelLabel(std::string_view seeLine, Text& out);
 
-/// The first model name in `text`: "M(" up to the next ")", both included; empty when none.
+/// The first model name in `text`: "M(", one or more letters and ")" ("M(th)"); "M(t+1)" is
+/// none. Empty when there is none.
 std::string_view firstModelName(std::string_view text);
 
 /// The model of an estimate row: the first model name on its "See " line, else on the line just
@@ -58,6 +59,23 @@ struct EstimateValues {
 
 /// N and the standard error of `estimateText` (as `estimateLineText` gives it).
 EstimateValues estimateValues(std::string_view estimateText);
+
+/// The numbers an estimate line states by its words, whatever blanks or tabs stand between
+/// them: N after "estimate is", the standard error after "standard error"; views into `line`,
+/// empty where the words are missing.
+struct StatedEstimate {
+    std::string_view n;
+    std::string_view standardError;
+};
+StatedEstimate statedEstimate(std::string_view line);
+
+/// The bounds an interval line states by its words: the words on either side of the first "to"
+/// after "interval"; empty where the words are missing.
+struct StatedBounds {
+    std::string_view lower;
+    std::string_view upper;
+};
+StatedBounds statedBounds(std::string_view line);
 
 /// The lower and the upper bound of an interval line: views into it.
 struct IntervalBounds {

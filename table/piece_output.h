@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,21 +60,55 @@ struct PieceProgress {
 };
 
 /// What a piece writes, kept until it is its turn: lines each followed by CR LF, and the facts of
-/// its rows, their three texts one after the other.
+/// its rows, their texts one after the other.
 struct PieceOutput {
     PieceBytes table;
     int tableLines = 0;
     PieceBytes log;
     int logLines = 0;
     std::string facts;
-    std::vector<std::array<size_t, 3>> factSizes;
+    /// The sizes of each row's texts, in the order of `texts`, and whether its section is known.
+    static constexpr size_t textsPerRow = 17;
+    std::vector<std::array<size_t, textsPerRow>> factSizes;
+    std::vector<bool> sectionsKnown;
+    /// Once the piece is scanned: the appropriate model of the section of its last rows, when it
+    /// wrote a section (or starts the listing).
+    std::optional<Text> sectionAppropriate;
     /// The size at which the piece next asks whether it may pass its lines on.
     size_t nextHandOver = 0;
 
     size_t size() const { return table.size() + log.size() + facts.size(); }
     void keep(const RowFacts& row) {
-        facts.append(row.row).append(row.model).append(row.animalsCaptured);
-        factSizes.push_back({row.row.size(), row.model.size(), row.animalsCaptured.size()});
+        std::array<size_t, textsPerRow>& sizes = factSizes.emplace_back();
+        size_t k = 0;
+        for (const std::string_view text : texts(row)) {
+            facts.append(text);
+            sizes[k++] = text.size();
+        }
+        sectionsKnown.push_back(row.sectionKnown);
+    }
+    /// The texts of a row's facts, in a fixed order.
+    static std::array<std::string_view, textsPerRow> texts(const RowFacts& row) {
+        return {
+            row.row,       row.model,           row.animalsCaptured, row.cut[0],    row.cut[1],
+            row.cut[2],    row.cut[3],          row.cut[4],          row.cut[5],    row.cut[6],
+            row.stated[0], row.stated[1],       row.stated[2],       row.stated[3], row.stated[4],
+            row.stated[5], row.appropriateModel};
+    }
+    /// The facts of the `index`th row kept, as views into what is kept, from `at` on in `facts`;
+    /// `at` moves past them.
+    RowFacts factsAt(size_t index, size_t& at) const {
+        std::array<std::string_view, textsPerRow> views;
+        for (size_t k = 0; k < views.size(); ++k) {
+            views[k] = std::string_view(facts).substr(at, factSizes[index][k]);
+            at += views[k].size();
+        }
+        RowFacts row{views[0], views[1], views[2]};
+        std::copy(views.begin() + 3, views.begin() + 10, row.cut.begin());
+        std::copy(views.begin() + 10, views.begin() + 16, row.stated.begin());
+        row.appropriateModel = views[16];
+        row.sectionKnown = sectionsKnown[index];
+        return row;
     }
     /// Adds what is kept to `progress`, as it is handed on.
     void count(PieceProgress& progress) const {
@@ -87,6 +122,8 @@ struct PieceOutput {
         tableLines = logLines = 0;
         facts.clear();
         factSizes.clear();
+        sectionsKnown.clear();
+        sectionAppropriate.reset();
         nextHandOver = handOverSize;
     }
 };

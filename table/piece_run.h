@@ -99,6 +99,8 @@ private:
     LineList& m_table;
     LineList& m_log;
     const RowFactsSink& m_facts;
+    // The appropriate model of the section of the last row passed on.
+    Text m_appropriate;
     PieceSizes m_sizes;
     const StreamingScan::Nul m_nul;
     const std::uint64_t m_size;

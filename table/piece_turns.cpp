@@ -218,12 +218,17 @@ void PieceRun::passOn(PieceOutput& output) {
     try {
         m_table.appendLines(output.table.view(), output.tableLines);
         m_log.appendLines(output.log.view(), output.logLines);
-        std::string_view facts = output.facts;
-        for (const auto& [row, model, animalsCaptured] : output.factSizes) {
-            m_facts(RowFacts{facts.substr(0, row), facts.substr(row, model),
-                             facts.substr(row + model, animalsCaptured)});
-            facts.remove_prefix(row + model + animalsCaptured);
+        size_t at = 0;
+        for (size_t index = 0; index < output.factSizes.size(); ++index) {
+            RowFacts row = output.factsAt(index, at);
+            // A piece after a cut does not know the section of its rows above its first
+            // section: theirs is the section of the row before, in the piece before.
+            if (row.sectionKnown) m_appropriate.assign(row.appropriateModel);
+            row.appropriateModel = m_appropriate;
+            row.sectionKnown = true;
+            m_facts(row);
         }
+        if (output.sectionAppropriate) m_appropriate = *output.sectionAppropriate;
     } catch (...) {
         fail(std::current_exception());
         throw PieceDropped{};

@@ -216,6 +216,9 @@ bool PieceRun::scanPiece(Worker& worker, size_t split, const Cut& cut, PieceOutp
         startHelpers(worker);
     }
     scan.finish();
+    if (const auto appropriate = scan.sectionAppropriate()) {
+        output.sectionAppropriate = Text(*appropriate);
+    }
     return scan.ended();
 }
 

@@ -24,6 +24,8 @@ namespace {
 constexpr Phrase markerPhrase{"Model selection criteria.", 0, 24};
 constexpr Phrase seePhrase{"See ", 0, 3};
 constexpr Phrase estimatePhrase{"opulation estimate is", 1, 20};
+// The words of a model-selection section that name its appropriate model.
+constexpr std::string_view appropriatePhrase = "Appropriate model probably is";
 // Their bits in the lines that LinesHolding finds.
 constexpr unsigned holdsMarker = 1u << 0;
 constexpr unsigned holdsSeeWord = 1u << 1;
@@ -103,7 +105,8 @@ public:
         : m_table(table),
           m_log(log),
           m_tableHasLines(after != nullptr || table.count() > 0),
-          m_rowFacts(std::move(facts)) {
+          m_rowFacts(std::move(facts)),
+          m_sectionKnown(after == nullptr) {
         if (after == nullptr) return;
         m_previousLabel = after->previousLabel;
         m_lastLine = after->lineAbove;
@@ -118,6 +121,11 @@ public:
     void endEstimateSearch();
     // The bytes held for rows that wait.
     size_t bytesWaiting() const { return m_labels.size(); }
+    // The appropriate model of the section last written, when known.
+    std::optional<std::string_view> sectionAppropriate() const {
+        if (!m_sectionKnown) return std::nullopt;
+        return std::string_view(m_rowAppropriate);
+    }
 
 private:
     // The fields that an estimate line and the interval lines two and four below it give, shared
@@ -131,8 +139,10 @@ private:
         // into the lines they were cut from while those are at hand, then into `kept`.
         std::array<std::string_view, 7> fields;
         Text kept;
-        // M(t+1) as printed above the estimate line, when row facts are asked for.
+        // M(t+1) as printed above the estimate line, and the estimate line's text and the two
+        // interval lines, when row facts are asked for.
         Text animalsCaptured;
+        std::array<Text, 6> stated;
 
         bool complete() const { return !open && linesAwaited == 0; }
         bool givesRows() const { return found && hasN; }
@@ -158,8 +168,10 @@ private:
         int linesAwaited = 0;
         bool startsBlock = false;
         Text label;
-        // The model of the block's row, when row facts are asked for.
+        // The model of the block's row, and the model the section's appropriate line names,
+        // when row facts are asked for.
         Text model;
+        Text appropriate;
     };
 
     // The model of a block's row, for the label that starts at `labelBegin` in the labels
@@ -235,6 +247,8 @@ private:
     std::string_view animalsCapturedBefore(size_t at);
     void keepBlockModel(size_t labelBegin, std::string_view line, size_t at);
     std::string_view modelOfLabel(uint64_t labelBegin);
+    void seekAppropriate(size_t until);
+    void startAppropriateSearch(uint64_t section, size_t at);
 
     LineList& m_table;
     LineList& m_log;
@@ -284,6 +298,16 @@ private:
     Text m_animalsCaptured;
     // The last line of the lines scanned before m_text, cut as lines are read.
     Text m_lastLine;
+    // The search for the appropriate line of the last section started, from m_appropriateFrom
+    // in m_text up to the section's first estimate line.
+    bool m_seekingAppropriate = false;
+    uint64_t m_appropriateSection = 0;
+    size_t m_appropriateFrom = 0;
+    // The appropriate model of the section last written to the table, which its rows get.
+    Text m_rowAppropriate;
+    // Whether the section of the rows written is known: not before the first section written
+    // by a scan that starts at a cut.
+    bool m_sectionKnown;
 };
 
 void ScanCore::scanLines(std::string_view lines, bool last) {
@@ -291,6 +315,7 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
     m_last = last;
     m_estimateAhead.reset();
     m_lines.reset(lines);
+    m_appropriateFrom = 0;
     if (m_rowFacts) findStatements();
     size_t at = 0;
     while (at < lines.size()) {
@@ -310,6 +335,7 @@ void ScanCore::scanLines(std::string_view lines, bool last) {
         if (!m_entries.empty()) flush();
         at = line.next;
     }
+    if (m_seekingAppropriate) seekAppropriate(lines.size());
     if (last) {
         endListing();
         return;
@@ -365,6 +391,10 @@ void ScanCore::runPass(std::string_view line, unsigned holds, size_t at) {
     m_lineEstimate.reset();
     if ((holds & holdsEstimate) != 0 && !m_noMoreEstimates) {
         if (const auto estimateText = m_fieldRules.estimateLineText(line)) {
+            if (m_seekingAppropriate) {
+                seekAppropriate(at);
+                m_seekingAppropriate = false;
+            }
             // The line ends the search of every block waiting; a block of this pass searches
             // from this line and stops here too.
             if (m_openEstimate) {
@@ -392,6 +422,7 @@ void ScanCore::startSection(std::string_view markerLine) {
     section.lines[0].assign(markerLine);
     section.linesAwaited = static_cast<int>(sectionSlots);
     section.startsBlock = false;
+    if (m_rowFacts) startAppropriateSearch(id, m_passAt);
     takeLinesBelow(id, {{1, 0}, {2, 1}, {3, 2}, {6, 3}, {7, 4}});
     const uint64_t labelsEnd = m_labelsBase + m_labels.size();
     m_entries[m_entries.push()] = {estimateOfThisPass(), id, labelsEnd, labelsEnd};
@@ -474,7 +505,13 @@ void ScanCore::cutEstimate(uint64_t id, std::string_view estimateText) {
     estimate.found = true;
     estimate.hasN = !values.n.empty();
     if (!estimate.hasN) return;
-    if (m_rowFacts) estimate.animalsCaptured.assign(animalsCapturedBefore(m_passAt));
+    if (m_rowFacts) {
+        estimate.animalsCaptured.assign(animalsCapturedBefore(m_passAt));
+        const StatedEstimate stated = statedEstimate(estimateText);
+        estimate.stated[0].assign(stated.n);
+        estimate.stated[1].assign(stated.standardError);
+        for (size_t k = 2; k < estimate.stated.size(); ++k) estimate.stated[k].clear();
+    }
     estimate.fields = {values.n, values.standardError[0], values.standardError[1]};
     estimate.linesAwaited = 2;
     takeLinesBelow(id, {{2, confidenceSlot}, {4, likelihoodSlot}});
@@ -548,6 +585,12 @@ void ScanCore::fill(const LineWanted& wanted, std::string_view line) {
     const size_t first = confidence ? 3 : 5;
     estimate.fields[first] = bounds.lower;
     estimate.fields[first + 1] = bounds.upper;
+    if (m_rowFacts) {
+        // A confidence line without "interval" states nothing by its words.
+        const StatedBounds stated = statedBounds(line);
+        estimate.stated[first - 1].assign(stated.lower);
+        estimate.stated[first].assign(stated.upper);
+    }
     --estimate.linesAwaited;
 }
 
@@ -594,6 +637,10 @@ void ScanCore::write(const Entry& entry) {
         for (const Text& line : section.lines) m_table.append(line);
         m_table.append(separatorLine);
         m_table.append(headerRow);
+        if (m_rowFacts) {
+            m_rowAppropriate.assign(section.appropriate);
+            m_sectionKnown = true;
+        }
         if (section.startsBlock) writeRow(section.label, section.model, estimate);
         return;
     }
@@ -637,7 +684,56 @@ void ScanCore::writeRow(std::string_view label, std::string_view model, const Es
     }
     m_table.append(m_row);
     m_previousLabel.assign(label);
-    if (m_rowFacts) m_rowFacts(RowFacts{m_row, model, estimate.animalsCaptured});
+    if (m_rowFacts) {
+        RowFacts facts{m_row, model, estimate.animalsCaptured};
+        facts.cut = fields;
+        for (size_t k = 0; k < facts.stated.size(); ++k) facts.stated[k] = estimate.stated[k];
+        facts.appropriateModel = m_rowAppropriate;
+        facts.sectionKnown = m_sectionKnown;
+        m_rowFacts(facts);
+    }
+}
+
+// Starts the search for the appropriate line of the section `section`, whose marker line starts
+// at `at` in m_text; the search of the section before ends there.
+void ScanCore::startAppropriateSearch(uint64_t section, size_t at) {
+    if (m_seekingAppropriate) seekAppropriate(at);
+    m_sections[section].appropriate.clear();
+    m_appropriateSection = section;
+    m_appropriateFrom = at;
+    m_seekingAppropriate = true;
+}
+
+// Looks for the appropriate line of the section searched for in m_text up to `until`; the
+// first one found names the section's appropriate model and ends the search.
+void ScanCore::seekAppropriate(size_t until) {
+    while (m_appropriateFrom < until) {
+        const size_t found = m_text.substr(0, until).find(appropriatePhrase, m_appropriateFrom);
+        if (found == std::string_view::npos) {
+            m_appropriateFrom = until;
+            return;
+        }
+        const size_t before =
+            found == 0 ? std::string_view::npos : detail::lastBreakBefore(m_text, found);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+        const size_t lineEnd = detail::breakAtOrAfter(m_text, lineStart);
+        const std::string_view line = m_text.substr(
+            lineStart, std::min(lineEnd - lineStart, static_cast<size_t>(maxLineLength)));
+        m_appropriateFrom = std::max(lineEnd, found + 1);
+        // Words beyond the part of a long line that is read do not count.
+        if (found + appropriatePhrase.size() > lineStart + line.size()) continue;
+        const std::string_view model =
+            firstModelName(line.substr(found - lineStart + appropriatePhrase.size()));
+        // The section may have been written already: then its rows are the ones being written.
+        if (m_appropriateSection >= m_sections.frontId() &&
+            m_appropriateSection < m_sections.endId()) {
+            m_sections[m_appropriateSection].appropriate.assign(model);
+        } else {
+            m_rowAppropriate.assign(model);
+        }
+        m_seekingAppropriate = false;
+        return;
+    }
 }
 
 // The line above the one that starts at `at` in m_text, cut as lines are read; for the first
@@ -787,6 +883,10 @@ void StreamingScan::noEstimateLineAfter() {
         return;
     }
     m_core->endEstimateSearch();
+}
+
+std::optional<std::string_view> StreamingScan::sectionAppropriate() const {
+    return m_core->sectionAppropriate();
 }
 
 size_t StreamingScan::bytesWaiting() const { return m_core->bytesWaiting(); }

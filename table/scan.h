@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,18 @@ struct RowFacts {
     /// line: the last one between its "See " line and its estimate line, else the nearest one
     /// above. Empty when the listing states none there.
     std::string_view animalsCaptured;
+    /// N, the standard error in its two parts and the four bounds, as the row's cells were cut.
+    std::array<std::string_view, 7> cut{};
+    /// The six values as the listing's lines state them by their words (`statedEstimate`,
+    /// `statedBounds`), which a tab cannot move; empty where the words are missing.
+    std::array<std::string_view, 6> stated{};
+    /// The model named after "Appropriate model probably is" in the listing, on the first line
+    /// holding it between the marker of the row's model-selection section and that section's
+    /// first estimate line; empty when that stretch holds no such line or no section stands above.
+    std::string_view appropriateModel{};
+    /// False when the scan started at a cut below the row's section, so that it does not know
+    /// `appropriateModel`: the row's section is the one of the row before.
+    bool sectionKnown = true;
 };
 
 /// Called once for each estimate row, just after the row is appended to the table.
@@ -75,6 +89,10 @@ public:
 
     /// The bytes held for rows that wait for an estimate line further down.
     size_t bytesWaiting() const;
+    /// With facts asked for, once finished: the appropriate model of the section of the rows
+    /// written last (`RowFacts::appropriateModel`); none when the scan started at a cut and
+    /// wrote no section.
+    std::optional<std::string_view> sectionAppropriate() const;
     /// How many of the bytes added last a search for what follows must cover, so as to find an
     /// estimate line's text across the end of what was added.
     static constexpr size_t searchOverlap = 20;

@@ -60,9 +60,10 @@ void expectSoundAxis(const Chart& chart) {
             EXPECT_LT(axis.ticks[k - 1].value, axis.ticks[k].value);
         }
         EXPECT_TRUE(labels.insert(axis.ticks[k].label).second) << axis.ticks[k].label;
-        // The label reads back as the tick's value.
+        // The label reads back as the tick's value, thousands separators left out.
         double read = 0;
-        const std::string& label = axis.ticks[k].label;
+        std::string label = axis.ticks[k].label;
+        std::erase(label, ',');
         std::from_chars(label.data(), label.data() + label.size(), read);
         EXPECT_NEAR(read, axis.ticks[k].value, std::abs(axis.ticks[k].value) * 1e-9) << label;
     }
@@ -126,6 +127,12 @@ TEST(ChartTest, TicksAtNiceSteps) {
         {"a wide span", {row(181, 177, 190), row(2310, 212, 259)}, {"500", "1000", "1500", "2000"}},
         {"fractions", {row(0.5, 0.25, 0.95)}, {"0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}},
         {"around zero", {row(0, -1, 1)}, {"-1.0", "-0.5", "0", "0.5", "1.0"}},
+        {"tens of thousands",
+         {row(25000, 12000, 41000)},
+         {"15,000", "20,000", "25,000", "30,000", "35,000", "40,000"}},
+        {"millions, below zero too",
+         {row(-1.5e6, -2.2e6, 1.1e6)},
+         {"-2,000,000", "-1,500,000", "-1,000,000", "-500,000", "0", "500,000", "1,000,000"}},
         {"huge", {row(2e248, 1e248, 9e248)}, {"2e+248", "4e+248", "6e+248", "8e+248"}},
         {"tiny", {row(2e-7, 1e-7, 3e-7)}, {"1e-07", "1.5e-07", "2e-07", "2.5e-07", "3e-07"}},
     };
@@ -302,6 +309,28 @@ TEST(ChartTest, SectionsWithTheirOwnAnimalsCaptured) {
     EXPECT_EQ(one.height, Layout::titlePixels + Layout::legendPixels + Layout::headingPixels +
                               Layout::animalsCapturedLabelPixels + Layout::axisPixels +
                               4 * Layout::roomyRowPixels);
+}
+
+// A row whose N the listing printed as no number draws no point; its label says so.
+TEST(ChartTest, RowsWhoseNIsNoNumber) {
+    struct Case {
+        const char* name;
+        std::string n;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"stars", "****** ", "M(o) of the Monograph. (N ******)"},
+        {"a number", "192 ", "M(o) of the Monograph."},
+        {"empty", "", "M(o) of the Monograph."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = "M(o) of the Monograph.\t" + c.n + "\t6.1834\t184 \t209\t\t\r\n";
+        const std::vector<Chart> charts = chartsOf(results::readTable(table));
+        ASSERT_EQ(charts.size(), 1u);
+        ASSERT_EQ(charts[0].rows.size(), 1u);
+        EXPECT_EQ(charts[0].rows[0].label, c.label);
+    }
 }
 
 TEST(ChartTest, RowsAboveAnySectionAndChartsWithoutM) {

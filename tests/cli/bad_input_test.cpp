@@ -78,11 +78,15 @@ TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
         fs::path source;      // read instead of listing.txt when not empty
         std::string table;
         bool alsoPiped = true;  // also given on standard input
+        // What the user is told on standard error, after the listing's name.
+        std::string note = "";
     };
+    const std::string nothingFound = " holds no estimate rows and no model-selection section\n";
     const Case cases[] = {
-        {"an executable, cut at its first NUL", "", "/bin/true", ""},
-        {"random bytes without NUL", randomBytes(2026, 1 << 16, false), {}, ""},
-        {"random bytes with NULs", randomBytes(7, 1 << 16, true), {}, ""},
+        {"an executable, cut at its first NUL", "", "/bin/true", "", true, nothingFound},
+        {"random bytes without NUL", randomBytes(2026, 1 << 16, false), {}, "", true, nothingFound},
+        {"random bytes with NULs", randomBytes(7, 1 << 16, true), {}, "", true, nothingFound},
+        {"an empty file", "", {}, "", true, nothingFound},
         {"random bytes, then a listing",
          randomBytes(2026, 1 << 16, false) + "\r\n" + exampleListing,
          {},
@@ -91,7 +95,12 @@ TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
          megabyteLine() + "\n" + exampleListing + megabyteLine(),
          {},
          exampleTable},
-        {"See lines that never reach an estimate line", seeLinesOnly(200000), {}, headerRow},
+        {"See lines that never reach an estimate line",
+         seeLinesOnly(200000),
+         {},
+         headerRow,
+         true,
+         nothingFound},
         // brisel-table sets no size limit of its own.
         {"a listing of 300 MiB",
          afterFiller(std::size_t{300} << 20, exampleListing),
@@ -108,13 +117,13 @@ TEST(BriselTableBadInput, ConvertsOddListingsAsTheyAre) {
         const Outcome named = folder.run({source.string()});
         EXPECT_EQ(named.exitCode, 0);
         EXPECT_TRUE(named.out == c.table) << named.out.size() << " bytes, not " << c.table.size();
-        EXPECT_EQ(named.err, "");
+        EXPECT_EQ(named.err, c.note.empty() ? "" : "brisel-table: " + source.string() + c.note);
         if (c.alsoPiped) {
             const Outcome piped = folder.run({}, {.input = source});
             EXPECT_EQ(piped.exitCode, 0);
             EXPECT_TRUE(piped.out == c.table)
                 << piped.out.size() << " bytes, not " << c.table.size();
-            EXPECT_EQ(piped.err, "");
+            EXPECT_EQ(piped.err, c.note.empty() ? "" : "brisel-table: -" + c.note);
         }
         EXPECT_EQ(entryNames(folder.path()), c.source.empty()
                                                  ? std::vector<std::string>{"listing.txt"}
@@ -221,7 +230,9 @@ TEST(BriselTableBadInput, RunningOutOfMemoryFailsThatListingOnly) {
                                    {.shellSetup = "ulimit -v 32768;"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "brisel-table: cannot convert waiting.txt: not enough memory\n");
+    EXPECT_EQ(run.err,
+              "brisel-table: nothing-follows.txt holds no estimate rows and no model-selection "
+              "section\nbrisel-table: cannot convert waiting.txt: not enough memory\n");
     EXPECT_EQ(
         entryNames(folder / "tables"),
         (std::vector<std::string>{"big.brs", "nothing-follows.brs", "runs.brs", "small.brs"}));

@@ -2,6 +2,7 @@
 // brisel-table end to end: the real executable, run through the shell on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,11 @@ TEST(BriselTable, LoadsLineEndsAndNulBytesAsTheWindowDoes) {
         const Outcome run = folder.run({"listing.txt"});
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, c.table);
-        EXPECT_EQ(run.err, "");
+        // A listing that gives no estimate row is reported, and its table still written.
+        const bool noRows = c.table.empty() || c.table == header + "\r\n";
+        EXPECT_EQ(run.err, noRows ? "brisel-table: listing.txt holds no estimate rows and no "
+                                    "model-selection section\n"
+                                  : "");
     }
 }
 
@@ -280,7 +285,8 @@ TEST(BriselTable, PrintsTheLogOnStandardErrorWhenAsked) {
         {"--log after the listing", {"chipmunks.txt", "--log"}, exampleLog},
         {"each line after its listing's name when there are several",
          {"--log", "--out-dir", "tables", "chipmunks.txt", "empty.txt"},
-         namedLog},
+         namedLog +
+             "brisel-table: empty.txt holds no estimate rows and no model-selection section\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +320,26 @@ TEST(BriselTable, AnswersHelpAndVersion) {
         EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart);
         EXPECT_EQ(run.err, "");
     }
+}
+
+// The help (and so the manual page) names the CSV file's columns as the CSV file has them.
+TEST(BriselTable, HelpListsTheColumnsAsTheyAre) {
+    ScratchFolder folder;
+    const Outcome help = folder.run({"--help"});
+    const Outcome csv = folder.run({"--format", "csv", exampleListing.string()});
+    const std::string header = csv.out.substr(0, csv.out.find("\r\n"));
+    std::string columns;
+    for (std::size_t start = 0; start <= header.size();) {
+        const std::size_t comma = std::min(header.find(',', start), header.size());
+        if (!columns.empty()) columns += comma == header.size() ? " and " : ", ";
+        columns += header.substr(start, comma - start);
+        start = comma + 1;
+    }
+    ASSERT_EQ(columns.substr(0, 14), "Listing, Model");
+    // The help wraps its lines: compare it with its line breaks as blanks.
+    std::string flowing = help.out;
+    std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+    EXPECT_NE(flowing.find("the columns " + columns + ";"), std::string::npos) << columns;
 }
 
 TEST(BriselTable, RejectsWrongCommandLines) {

@@ -61,12 +61,12 @@ def main():
             table = run([brisel_table, "-o", "-", "-"], os.path.join(folder, listing), folder)
             if table.returncode != 0:
                 fail("the table of %s: exit %d" % (listing, table.returncode))
-            # Each row's model and M(t+1), which only the listing tells, as the listing's own
-            # CSV file gives them.
+            # Each row's model, M(t+1) and values, which only the listing tells where a tab
+            # moved a cut, as the listing's own CSV file gives them.
             own = run([brisel_table, "--format", "csv", "-o", "-", "-"],
                       os.path.join(folder, listing), folder)
             records = list(csv.reader(io.StringIO(own.stdout.decode("utf-8"), newline="")))
-            facts = [(record[1], record[9]) for record in records[1:]]
+            facts = [(record[1], record[9]) + tuple(record[3:9]) for record in records[1:]]
             estimates, selection = workbook_check.expected_sheets(name, table.stdout, facts)
             expected_estimates += estimates
             expected_selection += selection

@@ -170,6 +170,35 @@ TEST(Numbers, TheFlagOrTheOutputNameChoosesTheFormat) {
     }
 }
 
+// An editor's tabs in place of runs of blanks, or a spreadsheet's, change the table's cells but
+// none of the exports' values: the workbook and the CSV file are those of the listing as printed.
+TEST(Numbers, TabsForBlanksGiveTheSameNumbers) {
+    ScratchFolder folder;
+    fs::create_directory(folder / "tabbed");
+    const std::string listing = readBytes(examples / "chipmunks.txt");
+    std::string tabbed;
+    for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t blanks = listing.find_first_not_of(' ', at) - at;
+        if (blanks >= 2) {
+            tabbed += '\t';
+            at += blanks;
+        } else {
+            tabbed += listing[at++];
+        }
+    }
+    writeBytes(folder / "chipmunks.txt", listing);
+    writeBytes(folder / "tabbed/chipmunks.txt", tabbed);
+    ASSERT_NE(tableOf(folder / "tabbed/chipmunks.txt"), tableOf(folder / "chipmunks.txt"));
+    for (const char* extension : {".csv", ".xlsx"}) {
+        SCOPED_TRACE(extension);
+        const std::string asPrinted = std::string("printed") + extension;
+        const std::string asTabbed = std::string("tabbed") + extension;
+        EXPECT_EQ(folder.run({"-o", asPrinted, "chipmunks.txt"}).exitCode, 0);
+        EXPECT_EQ(folder.run({"-o", asTabbed, "tabbed/chipmunks.txt"}).exitCode, 0);
+        EXPECT_TRUE(readBytes(folder / asPrinted) == readBytes(folder / asTabbed));
+    }
+}
+
 TEST(Numbers, DashAsOutputIsStandardOutput) {
     struct Case {
         const char* name;

@@ -251,6 +251,10 @@ private Q_SLOTS:
         const Run run = chart({path("nothing.txt"), "-o", path("nothing.png")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(!QImage::fromData(readFile(path("nothing.png")), "PNG").isNull());
+        // The user is told, on standard error.
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "brisel-chart: " + path("nothing.txt") +
+                     " holds no estimate rows and no model-selection section\n");
     }
 
     void helpAndVersion() {

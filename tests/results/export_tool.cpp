@@ -3,7 +3,7 @@
 // name ends in ".brs") into a folder, and a combined workbook and CSV of them all, for
 // workbook_check.py to read with a spreadsheet program and a CSV reader. Beside each, NAME.facts
 // holds the model and M(t+1) of each row of the results (empty for a note), which only the
-// listing tells.
+// listing tells, and its six values as read (from the listing's lines where a tab moved a cut).
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
                 char digits[32];
                 facts.append(digits, std::to_chars(digits, digits + 32, *row.animalsCaptured).ptr);
             }
+            for (const brisel::results::Field& field : row.fields) facts += "\t" + field.text;
             facts += "\n";
         }
         written &= writeFile(folder / (name + ".facts"), facts);

@@ -143,19 +143,18 @@ TEST(ReadTableTest, TablesOfTheTestListings) {
     }
     EXPECT_GE(appropriate, 1);
 
-    // The awkward table's first section cut "12.5" ahead of its last integer digit; the cells
-    // stay as they are. Its sixth line names no model.
+    // The awkward table's first section cut "12.5" ahead of its last integer digit: read as
+    // the listing printed them, its two lines give the words after their titles. Its sixth line
+    // names no model.
     const Results awkward = readTable(tables[4].second);
     ASSERT_EQ(awkward.sections.size(), 2u);
-    EXPECT_EQ(awkward.sections[0].models, (std::vector<std::string>{"M", "M", "Mean M"}));
-    const std::vector<Field>& criteria = awkward.sections[0].criteria;
-    ASSERT_EQ(criteria.size(), 4u);
-    EXPECT_EQ(criteria[0].kind, Field::Kind::text);
-    EXPECT_EQ(criteria[1].text, "t. 1");
-    EXPECT_EQ(criteria[1].kind, Field::Kind::text);
-    EXPECT_EQ(criteria[2].text, "2.5  ");
-    EXPECT_EQ(criteria[2].value, 2.5);
-    EXPECT_EQ(criteria[2].decimals, 1);
+    EXPECT_EQ(awkward.sections[0].models, (std::vector<std::string>{"Mean", "M"}));
+    std::vector<std::string> criteria;
+    for (const Field& field : awkward.sections[0].criteria) criteria.push_back(field.text);
+    EXPECT_EQ(criteria, (std::vector<std::string>{"model", "M(bh),", "the", "removal", "model.",
+                                                  "Crit.", "12.5", "0.5"}));
+    EXPECT_EQ(awkward.sections[0].criteria[6].value, 12.5);
+    EXPECT_EQ(awkward.sections[0].criteria[6].decimals, 1);
     EXPECT_EQ(awkward.sections[0].appropriateModel, "");
     EXPECT_EQ(awkward.sections[1].appropriateModel, "");
     EXPECT_TRUE(awkward.sections[1].models.empty());
@@ -387,7 +386,9 @@ TEST(ReadTableTest, FirstModelName) {
         {"M(th) of Chao, Lee and Jeng (1992).", "M(th)"},
         {"M(bh) Pollock & Otto (1983).", "M(bh)"},
         {" Suggested estimator: see M(b) or M(t).", "M(b)"},
-        {"see M(t+1), was 187", "M(t+1)"},
+        {"see M(t+1), was 187", ""},
+        {"M(t+1) above M(th)", "M(th)"},
+        {"M(t1)", ""},
         {"M(", ""},
         {"M(th", ""},
         {"m(th)", ""},

@@ -26,9 +26,10 @@ HEADER = ("Model\tN\tstandarderror\tlow 95%conf.int.\tupp 95%conf.int.\tlow like
           "upp likelyhood")
 ESTIMATE_TITLES = ["Listing", "Model", "Label", "N", "SE", "95% CI lower", "95% CI upper",
                    "likelihood lower", "likelihood upper", "M(t+1)", "Appropriate"]
-SELECTION_TITLES = ["Listing", "section", "model", "criterion", "appropriate"]
+SELECTION_TITLES = ["Listing", "Section", "Model", "Criterion", "Appropriate"]
 PLAIN_NUMBER = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?")
-MODEL_NAME = re.compile(r"M\([^)]*\)")
+MODEL_NAME = re.compile(r"M\([A-Za-z]+\)")
+APPROPRIATE = b"Appropriate model probably is"
 CELL_LIMIT = 32767
 
 # A table of awkward cells: text a spreadsheet could take for a formula, a number or an escaped
@@ -83,18 +84,24 @@ def read_table(data):
     lines = lines_of(data)
     rows, selection = [], []
     appropriate = None
+    number = 0
     at = 0
     while at < len(lines):
         line = lines[at]
         if line.decode("latin-1") == SEPARATOR:
             # separator, six lines, separator, header row
             section = (lines[at + 1:at + 7] + [b""] * 6)[:6]
-            match = MODEL_NAME.search(section[4].decode("latin-1"))
-            appropriate = match.group(0) if match else None
-            models = [m.strip(b" \t") for m in section[2].split(b"\t")[1:]]
-            criteria = section[3].split(b"\t")[1:]
-            number = len({s[0] for s in selection}) + 1
-            for i in range(max(len(models), len(criteria), 1)):
+            appropriate = None
+            for text in section:
+                if APPROPRIATE in text:
+                    match = MODEL_NAME.search(text.split(APPROPRIATE, 1)[1].decode("latin-1"))
+                    appropriate = match.group(0) if match else None
+                    break
+            # The words after each line's title, without the tabs the table put in.
+            models = re.sub(rb"\t(?=M)", b"", section[2]).split()[1:]
+            criteria = re.sub(rb"\t(?=.\.)", b"", section[3]).split()[1:]
+            number += 1
+            for i in range(max(len(models), len(criteria))):
                 model = models[i] if i < len(models) else b""
                 criterion = criteria[i] if i < len(criteria) else b""
                 marked = None
@@ -111,7 +118,8 @@ def read_table(data):
         if len(cells) == 7:
             rows.append((cells[0], cells[1:], appropriate))
         else:
-            rows.append((line, None, None))
+            # A note, unless the listing's facts tell that the scan made it (a tab in its line).
+            rows.append((line, None, appropriate))
     return rows, selection
 
 
@@ -148,11 +156,16 @@ def expected_sheets(name, table, facts=None):
     rows, sections = read_table(table)
     estimates = []
     for number, (label, fields, appropriate) in enumerate(rows):
-        if fields is None:
+        made_by_scan = facts is not None and any(facts[number][2:])
+        if fields is None and not made_by_scan:
             estimates.append(expected_cells(name, label, None, "", "", None))
             continue
+        if fields is None:
+            label = label.split(b"\t")[0]
         if facts is not None:
-            model, captured = facts[number]
+            model, captured = facts[number][:2]
+            if len(facts[number]) > 2:
+                fields = [field.encode("latin-1") for field in facts[number][2:]]
         else:
             match = MODEL_NAME.search(label.decode("latin-1"))
             model, captured = (match.group(0) if match else ""), ""
@@ -168,7 +181,7 @@ def expected_sheets(name, table, facts=None):
 
 
 def read_facts(path):
-    """The model and M(t+1) of each row, as the export tool wrote them beside its files."""
+    """The model, M(t+1) and values of each row, as the export tool wrote them beside its files."""
     with open(path, encoding="latin-1", newline="") as stream:
         return [tuple(line.split("\t")) for line in stream.read().split("\n")[:-1]]
 
@@ -282,14 +295,20 @@ def check_csv(path, expected):
 
 
 def excel_strings(path):
-    """The shared strings of a workbook as Excel reads them: it takes every "_xHHHH_" for the
-    character HHHH (LibreOffice only some), so text holding one must arrive escaped."""
-    with zipfile.ZipFile(path) as workbook:
-        root = xml.etree.ElementTree.fromstring(workbook.read("xl/sharedStrings.xml"))
+    """The strings of a workbook's cells as Excel reads them, shared or inline: it takes every
+    "_xHHHH_" for the character HHHH (LibreOffice only some), so text holding one must arrive
+    escaped."""
     namespace = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-    return {re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)),
-                   "".join(t.text or "" for t in si.iter(namespace + "t")))
-            for si in root.iter(namespace + "si")}
+    strings = set()
+    with zipfile.ZipFile(path) as workbook:
+        for part in workbook.namelist():
+            if part != "xl/sharedStrings.xml" and not part.startswith("xl/worksheets/sheet"):
+                continue
+            root = xml.etree.ElementTree.fromstring(workbook.read(part))
+            for item in list(root.iter(namespace + "si")) + list(root.iter(namespace + "is")):
+                strings.add(re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)),
+                                   "".join(t.text or "" for t in item.iter(namespace + "t"))))
+    return strings
 
 
 def convert(soffice, profile, options, target, workbooks):

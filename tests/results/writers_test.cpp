@@ -14,6 +14,12 @@
 #include <random>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "listing_generator.h"
 #include "table/convert.h"
 
@@ -116,7 +122,8 @@ TEST(CsvTest, AwkwardFieldsReadBack) {
         {"leading equals sign", "=1+1", "=1+1"},
         {"leading plus", "+A1", "+A1"},
         {"leading minus", "-A1", "-A1"},
-        {"leading at sign", "@SUM(A1)", "@SUM(A1)", "M(A1)"},
+        {"leading at sign", "@SUM(A1)", "@SUM(A1)"},
+        {"a model name", "@SUM(Ab)", "@SUM(Ab)", "M(Ab)"},
         {"e acute", "caf\xe9", "caf\xc3\xa9"},
         {"euro sign", "\x80 5", "\xe2\x82\xac 5"},
         {"unassigned byte", "a\x81z", "a\xc2\x81z"},
@@ -410,6 +417,61 @@ TEST(WorkbookTest, CellsTheLibraryWouldRefuse) {
     }
 }
 
+#ifndef _WIN32
+// A workbook save killed half way leaves nothing in the temporary folder: the workbook is put
+// together in a file without a name there, and the library's own files go at once.
+TEST(WorkbookTest, KilledHalfWayLeavesNothingBehind) {
+    const std::filesystem::path folder = freshFolder("killed");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setenv(temporaryFolderName, folder.c_str(), 1);
+        const Results results = exampleRuns()[0].results;
+        const auto writer = workbookWriter([](std::string_view) {});
+        for (int round = 0; round < 2000; ++round) {
+            for (const EstimateRow& row : results.rows) writer->estimateRow("x", nullptr, row);
+        }
+        // Rows written, the workbook not finished: the parent kills this process now.
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    EXPECT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+}
+#endif
+
+#ifdef _WIN32
+// Windows has no file without a name: the workbook's file in the temporary folder is named after
+// its program, and one that a killed program left is removed by the next workbook.
+TEST(WorkbookTest, RemovesWhatAKilledProgramLeft) {
+    const std::filesystem::path folder = freshFolder("stale");
+    // No process has an id this large.
+    const std::filesystem::path stale = folder / "brisel-scratch-4294967290-17";
+    const std::filesystem::path other = folder / "brisel-workbook-of-another-program";
+    std::ofstream(stale) << "PK";
+    std::ofstream(other) << "x";
+    {
+        const ScopedVariable temporary(temporaryFolderName, folder.string());
+        EXPECT_EQ(workbookBytes(exampleRuns()).substr(0, 2), "PK");
+    }
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::filesystem::remove_all(folder);
+}
+#endif
+
 TEST(WorkbookTest, NoTemporaryFolder) {
     const std::filesystem::path folder = freshFolder("missing");
     const std::filesystem::path regularFile = folder / "file";
@@ -438,8 +500,8 @@ TEST(WorkbookTest, NoTemporaryFolder) {
             // The whole reason, naming the folder asked for.
             const std::string message = error.what();
             EXPECT_TRUE(message.starts_with("Cannot make the workbook: no temporary folder at " +
-                                            c.temporary.string() + " (" +
-                                            temporaryFolderName + "): "))
+                                            c.temporary.string() + " (" + temporaryFolderName +
+                                            "): "))
                 << message;
             EXPECT_TRUE(message.ends_with(c.reason)) << message;
         }

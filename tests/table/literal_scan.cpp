@@ -29,14 +29,44 @@ struct State {
     std::vector<RowFacts>* facts = nullptr;
 };
 
-// "M(" up to the next ")" in `text`, or the empty text.
+bool isLetter(const Text& c) { return (c >= "a" && c <= "z") || (c >= "A" && c <= "Z"); }
+
+// The first "M(", one or more letters and ")" in `text`, or the empty text.
 Text modelName(const Text& text) {
-    const int start = find(text, "M(");
-    if (start == 0) return "";
-    Text rest = substring(text, start, length(text));
-    const int end = find(rest, ")");
-    if (end == 0) return "";
-    return substring(rest, 1, end);
+    Text rest = text;
+    for (int start = find(rest, "M("); start > 0; start = find(rest, "M(")) {
+        rest = substring(rest, start + 2, length(rest));
+        int letters = 0;
+        while (letters < length(rest) && isLetter(substring(rest, letters + 1, 1))) ++letters;
+        if (letters > 0 && substring(rest, letters + 1, 1) == ")") {
+            return "M(" + substring(rest, 1, letters + 1);
+        }
+    }
+    return "";
+}
+
+// Whether the scan takes `line` for an estimate line.
+bool isEstimateLine(Text line) {
+    if (find(line, "Interpolated") > 0) deleteAt(line, 1, 12);
+    if (find(line, "Bias-corrected") > 0) deleteAt(line, 1, 14);
+    return find(line, "opulation estimate is") > 0;
+}
+
+// The model named after "Appropriate model probably is" on the first line that holds it, from
+// the last marker line at or above `index` down to the line before the next estimate line or
+// marker line; empty when there is none.
+Text appropriateModelAbove(const State& st, int index) {
+    const Text marker = "Model selection criteria.";
+    int start = index;
+    while (start >= 0 && find(st.listing.get(start), marker) == 0) --start;
+    if (start < 0) return "";
+    for (int k = start; k < st.lineCount; ++k) {
+        const Text line = st.listing.get(k);
+        if (k > start && (find(line, marker) > 0 || isEstimateLine(line))) return "";
+        const int at = find(line, "Appropriate model probably is");
+        if (at > 0) return modelName(substring(line, at + 29, length(line)));
+    }
+    return "";
 }
 
 // The number after "was" in the last line above `index` that states the animals captured.
@@ -173,7 +203,8 @@ void estimateStep(State& st) {
             Text model = modelName(seeLine);
             if (model == "") model = modelName(st.lineAbove);
             if (model == "") model = modelName(st.label);
-            st.facts->push_back({row, model, animalsCaptured});
+            st.facts->push_back(
+                {row, model, animalsCaptured, appropriateModelAbove(st, st.lineIndex)});
         }
     }
 }

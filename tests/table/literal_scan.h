@@ -18,6 +18,7 @@ struct RowFacts {
     std::string row;
     std::string model;
     std::string animalsCaptured;
+    std::string appropriateModel;
     bool operator==(const RowFacts&) const = default;
 };
 

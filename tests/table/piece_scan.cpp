@@ -32,13 +32,28 @@ std::vector<Cut> cutsFromEveryLine(std::string_view listing, bool withRowFacts) 
 
 void scanAtCuts(std::string_view listing, const std::vector<Cut>& cuts, LineList& table,
                 LineList& log, const RowFactsSink& facts) {
+    // A part after a cut does not know the section of its first rows: theirs is the section of
+    // the row before, as the pieces' scan hands them on.
+    Text appropriate;
+    RowFactsSink passOn;
+    if (facts) {
+        passOn = [&facts, &appropriate](const RowFacts& row) {
+            if (row.sectionKnown) appropriate.assign(row.appropriateModel);
+            RowFacts known = row;
+            known.appropriateModel = appropriate;
+            known.sectionKnown = true;
+            facts(known);
+        };
+    }
     for (size_t k = 0; k <= cuts.size(); ++k) {
         const size_t begin = k == 0 ? 0 : cuts[k - 1].offset;
         const size_t end = k == cuts.size() ? listing.size() : cuts[k].offset;
-        StreamingScan scan(table, log, facts, k == 0 ? nullptr : &cuts[k - 1],
+        StreamingScan scan(table, log, passOn, k == 0 ? nullptr : &cuts[k - 1],
                            StreamingScan::Nul::isText);
         scan.add(listing.substr(begin, end - begin));
         scan.finish();
+        if (const auto known = scan.sectionAppropriate(); known && facts)
+            appropriate.assign(*known);
     }
 }
 
