@@ -2,6 +2,7 @@
 // The window given bad listings and bad places to save to: what the user sees, and that nothing
 // that was there is lost. The cases that tst_form1 and tst_platform already show are not
 // repeated here.
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -202,6 +203,14 @@ const QByteArray smallListing =
 int runLowMemoryWindow(const QString& scenario, const QString& folder, qint64 room,
                        qint64 capacity) {
     if (capacity > 0) TMemo::capacity = static_cast<std::size_t>(capacity);
+    // Qt starts threads of its own now and then (the file dialog's, for one), each with a stack
+    // of 8 MiB by default, taken from the room or not as the last one has ended or not yet:
+    // with small stacks, what the room holds does not depend on when they start and end.
+    pthread_attr_t threads;
+    if (pthread_getattr_default_np(&threads) != 0 ||
+        pthread_attr_setstacksize(&threads, std::size_t{256} << 10) != 0 ||
+        pthread_setattr_default_np(&threads) != 0)
+        return 5;
     WindowFixture window;
     window.startApplication();
     window.openWindow();
