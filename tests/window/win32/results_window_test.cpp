@@ -146,7 +146,8 @@ TEST_F(ResultsWindowTest, EverySaveReadsBack) {
     click(L"Save CSV...");
     // The same writers as the Linux build, on the same results: the same bytes.
     EXPECT_EQ(readFile(csv), brisel::results::csvBytes({{name, m_results->model.results()}}));
-    EXPECT_EQ(readFile(workbook), brisel::results::workbookBytes({{name, m_results->model.results()}}));
+    EXPECT_EQ(readFile(workbook),
+              brisel::results::workbookBytes({{name, m_results->model.results()}}));
 
     // A name typed without an extension takes the type chosen, PNG first.
     windowDriver::confirmNextFileDialog((m_folder / "chart").string());
@@ -206,7 +207,7 @@ TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
             // The dialog asks before replacing a file; the save itself is what fails here.
             try {
                 m_results->saveTo(brisel::resultsview::Save::csv, path.string(),
-                                   brisel::resultsview::FileType::csv);
+                                  brisel::resultsview::FileType::csv);
                 ADD_FAILURE() << "saved into a locked file";
             } catch (const std::exception& error) {
                 EXPECT_NE(std::string(error.what()).find("Cannot create file " + path.string()),
