@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "io/files.h"
 #include "listing_input.h"
 #include "platform/qt/qt_chart.h"
 #include "results/results.h"
@@ -199,6 +200,8 @@ void printError(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C, a SIGTERM or a closed terminal leaves no temporary file and no chart half written.
+    brisel::io::endOnInterruption();
     Options options;
     try {
         options = parseArguments(argc, argv);
