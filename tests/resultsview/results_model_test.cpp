@@ -78,6 +78,9 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> asked;
 };
 
+// A case prints as its name, so that the test's listed name stays short and the same every run.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 std::string describe(const Cell& cell) {
     std::string text = cell.text;
     if (cell.number) text += " [number]";
