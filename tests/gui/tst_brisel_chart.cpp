@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "address_sanitizer.h"
 #include "chart/recording_surface.h"
 #include "platform/qt/qt_chart.h"
 #include "results/results.h"
@@ -39,14 +40,17 @@ struct Run {
 constexpr rlim_t addressSpace = rlim_t{1536} << 20;
 
 // Runs the program with no display: neither an X server nor a Wayland one, and the Qt platform
-// `platform` named (none when empty); within `addressSpace`.
+// `platform` named (none when empty); within `addressSpace`, except under AddressSanitizer,
+// whose shadow memory alone is larger.
 Run chart(const QStringList& arguments, const QByteArray& input = {},
           const QString& platform = {}) {
     QProcess process;
-    process.setChildProcessModifier([] {
-        const rlimit limit{addressSpace, addressSpace};
-        setrlimit(RLIMIT_AS, &limit);
-    });
+    if (!underAddressSanitizer) {
+        process.setChildProcessModifier([] {
+            const rlimit limit{addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
