@@ -41,7 +41,7 @@ void createTable(const std::string& listing) {
 double openResults() {
     const Clock::time_point start = Clock::now();
     Form1->B_Results->click();
-    windowDriver::drawResultsWindow();
+    brisel::driver::drawResultsWindow();
     return secondsSince(start);
 }
 
@@ -63,9 +63,9 @@ int main(int argc, char* argv[]) {
     for (int copy = 0; copy < copies; ++copy) large += listing;
 
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     Application->createForm(Form1);
-    windowDriver::showWindow(*Form1);
+    brisel::driver::showWindow(*Form1);
 
     std::vector<double> opening, creatingAlone, creating, reopening;
     std::size_t sections = 0;
@@ -75,17 +75,17 @@ int main(int argc, char* argv[]) {
         createTable(large);
         creatingAlone.push_back(secondsSince(alone));
         opening.push_back(openResults());
-        sections = windowDriver::resultsView().sections.size();
+        sections = brisel::driver::resultsView().sections.size();
         // Create Table again with the window open: the window follows the new table.
         const Clock::time_point created = Clock::now();
         createTable(large);
-        windowDriver::drawResultsWindow();
+        brisel::driver::drawResultsWindow();
         creating.push_back(secondsSince(created));
         // Closed, then opened on the next, small listing.
-        windowDriver::closeResultsWindow();
+        brisel::driver::closeResultsWindow();
         createTable(listing);
         reopening.push_back(openResults());
-        windowDriver::closeResultsWindow();
+        brisel::driver::closeResultsWindow();
     }
     std::printf("results window, %d copies of the listing (%zu sections, %.0f MB):\n", copies,
                 sections, static_cast<double>(large.size()) / 1e6);
@@ -108,8 +108,8 @@ int main(int argc, char* argv[]) {
     std::size_t rows = 0;
     for (int run = 0; run < runs; ++run) {
         thousand.push_back(openResults());
-        rows = windowDriver::resultsView().rows.size();
-        windowDriver::closeResultsWindow();
+        rows = brisel::driver::resultsView().rows.size();
+        brisel::driver::closeResultsWindow();
     }
     std::printf("results window, a table of %zu rows: opens in %.3f s (medians of %d runs)\n", rows,
                 median(thousand), runs);

@@ -162,12 +162,12 @@ void BM_Window(benchmark::State& state, std::size_t megabytes) {
         // A key typed in the middle of the listing, where the text has to make room first.
         TMemo* area = Form1->M_CapOut;
         area->setFocus();
-        qtWidgets::of(area)->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
-                                           static_cast<unsigned long>(area->size() / 2));
+        brisel::qt::of(area)->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                                            static_cast<unsigned long>(area->size() / 2));
         settle();
         start = Clock::now();
-        QTest::keyClick(qtWidgets::of(area), Qt::Key_X);
-        qtWidgets::of(area)->repaint();
+        QTest::keyClick(brisel::qt::of(area), Qt::Key_X);
+        brisel::qt::of(area)->repaint();
         key = secondsBetween(start, Clock::now());
         state.SetIterationTime(load + create + save);
     }
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     application.setTitle("Brisel");
     application.createForm(Form1);
     Form1->show();
-    if (!QTest::qWaitForWindowExposed(qtWidgets::of(Form1))) return 1;
+    if (!QTest::qWaitForWindowExposed(brisel::qt::of(Form1))) return 1;
     settle();
     showSeconds = secondsBetween(started, Clock::now());
     showPeakMegabytes = peakMegabytes();

@@ -35,7 +35,7 @@ void row(const std::string& figure, double value, const char* target, bool met) 
 
 // Lets the window handle what a command left, repaints included.
 void settle(HWND window) {
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
@@ -49,14 +49,14 @@ struct Figures {
 // the listing, `runs` times; keeps the fastest of each.
 Figures measure(const std::filesystem::path& listing, int runs) {
     Figures best;
-    HWND window = win32Platform::windowOf(*Form1);
+    HWND window = brisel::win32::windowOf(*Form1);
     for (int run = 0; run < runs; ++run) {
         Clock::time_point confirmed;
-        win32Dialogs::answerNextFileDialog([&](HWND dialog) {
-            win32Dialogs::typeFileName(dialog, listing.wstring());
+        brisel::dialogs::answerNextFileDialog([&](HWND dialog) {
+            brisel::dialogs::typeFileName(dialog, listing.wstring());
             // The command's own work starts when the user confirms.
             confirmed = Clock::now();
-            win32Dialogs::press(dialog, IDOK);
+            brisel::dialogs::press(dialog, IDOK);
         });
         Form1->B_LoadFile->click();
         settle(window);
@@ -70,13 +70,13 @@ Figures measure(const std::filesystem::path& listing, int runs) {
         // Where the text has to make room first.
         TMemo* area = Form1->M_CapOut;
         area->setFocus();
-        HWND editor = win32Platform::windowOf(*area);
+        HWND editor = brisel::win32::windowOf(*area);
         SendMessageW(editor, SCI_GOTOPOS, area->size() / 2, 0);
         settle(window);
         start = Clock::now();
         MSG key{editor, WM_KEYDOWN, 'X', 1, 0, {}};
-        win32Platform::dispatchMessage(key);
-        win32Dialogs::processMessages();
+        brisel::win32::dispatchMessage(key);
+        brisel::dialogs::processMessages();
         UpdateWindow(editor);
         best.key = std::min(best.key, secondsSince(start));
     }
@@ -88,15 +88,15 @@ Figures measure(const std::filesystem::path& listing, int runs) {
 int main() {
     const auto started = Clock::now();
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     Application->createForm(Form1);
-    windowDriver::showWindow(*Form1);
-    settle(win32Platform::windowOf(*Form1));
+    brisel::driver::showWindow(*Form1);
+    settle(brisel::win32::windowOf(*Form1));
     const double shown = secondsSince(started);
 
     const auto folder = std::filesystem::temp_directory_path() / "brisel-window-bench";
     std::filesystem::create_directories(folder);
-    win32Dialogs::MessageBoxes errors;
+    brisel::dialogs::MessageBoxes errors;
     row("Windows build: window shown, s", shown, "< 0.5 s", shown < 0.5);
     for (const std::size_t megabytes : {10, 50}) {
         const auto listing = folder / ("listing-" + std::to_string(megabytes) + ".txt");
@@ -115,7 +115,7 @@ int main() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (errors.count() > 0) {
-        std::fprintf(stderr, "%s\n", win32Platform::toUtf8(errors.text).c_str());
+        std::fprintf(stderr, "%s\n", brisel::win32::toUtf8(errors.text).c_str());
         return 1;
     }
     return 0;

@@ -104,7 +104,7 @@ Options parseArguments(int argc, char** argv) {
     if (options.showHelp || options.showVersion) return options;
     if (options.listing.empty()) throw UsageError("no listing given");
     if (options.output.empty()) throw UsageError("no chart file given (-o FILE)");
-    if (!qtPlatform::chartFormatOf(QFile::decodeName(options.output.c_str())))
+    if (!brisel::qt::chartFormatOf(QFile::decodeName(options.output.c_str())))
         throw UsageError("the chart file's name must end in .png, .svg or .pdf");
     return options;
 }
@@ -238,11 +238,11 @@ int main(int argc, char** argv) {
             printError(options.listing + " " + note);
         }
         const auto charts = brisel::chart::chartsOf(results);
-        const auto format = *qtPlatform::chartFormatOf(QFile::decodeName(options.output.c_str()));
+        const auto format = *brisel::qt::chartFormatOf(QFile::decodeName(options.output.c_str()));
         // Written as it is drawn; the old file stays until the whole chart is in place.
         brisel::cli::TableOutput output(brisel::io::pathOf(options.output));
         try {
-            qtPlatform::writeChartFile(charts, format,
+            brisel::qt::writeChartFile(charts, format,
                                        [&output](std::string_view bytes) { output.write(bytes); });
         } catch (const FailedFile&) {
             throw;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace windowPlacement {
+namespace brisel::placement {
 
 namespace {
 
@@ -45,4 +45,4 @@ Placement place(const Request& request) {
              within(request.top, outer.height, area.top, area.height), outer.width, outer.height}};
 }
 
-}  // namespace windowPlacement
+}  // namespace brisel::placement

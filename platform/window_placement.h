@@ -4,7 +4,7 @@
 /// Where a window opens and at what density its design is laid out, so that the whole window
 /// stands inside the work area of its monitor (the screen less the taskbar or panels). Plain
 /// arithmetic, the same for every backend: the backend measures, this decides.
-namespace windowPlacement {
+namespace brisel::placement {
 
 struct Size {
     int width = 0;
@@ -60,4 +60,4 @@ int atDensity(int designPixels, int density);
 /// smallest layout, 1 pixel per inch.
 Placement place(const Request& request);
 
-}  // namespace windowPlacement
+}  // namespace brisel::placement

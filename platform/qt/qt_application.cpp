@@ -79,7 +79,7 @@ void TApplication::initialize() {
         // Qt is given the program name only: the program reads no command line of its own.
         m_impl->qtApplication = std::make_unique<QApplication>(m_impl->argc, m_impl->argv);
     }
-    qtPlatform::installFaceSubstitutes();
+    brisel::qt::installFaceSubstitutes();
 }
 
 bool TApplication::initialized() const { return QApplication::instance() != nullptr; }
@@ -88,7 +88,7 @@ void TApplication::setTitle(std::string_view title) {
     m_title = title;
     // The application name, not the display name: Qt would append a display name to every
     // window caption.
-    QApplication::setApplicationName(qtPlatform::toQString(title));
+    QApplication::setApplicationName(brisel::qt::toQString(title));
 }
 
 void TApplication::run() {
@@ -102,9 +102,9 @@ void TApplication::terminate() { QApplication::quit(); }
 
 void TApplication::showErrorBox(const std::string& text) {
     QWidget* parent = QApplication::activeWindow();
-    if (!parent && m_mainForm) parent = qtPlatform::widgetOf(*m_mainForm);
-    QMessageBox box(QMessageBox::Critical, qtPlatform::toQString(m_title),
-                    qtPlatform::toQString(text), QMessageBox::Ok, parent);
+    if (!parent && m_mainForm) parent = brisel::qt::widgetOf(*m_mainForm);
+    QMessageBox box(QMessageBox::Critical, brisel::qt::toQString(m_title),
+                    brisel::qt::toQString(text), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
     // A file name is shown as typed, never read as markup.
     box.setTextFormat(Qt::PlainText);

@@ -6,7 +6,7 @@
 #include "platform/tform.h"
 #include "qt_support.h"
 
-using namespace qtPlatform;
+using namespace brisel::qt;
 
 /// The button's widget: Enter clicks it as Space does.
 struct TButton::Impl : public QPushButton {

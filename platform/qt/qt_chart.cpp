@@ -10,7 +10,7 @@
 #include "resultsview/chart_drawing.h"
 #include "resultsview/pdf_surface.h"
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 namespace chart = brisel::chart;
 
@@ -190,4 +190,4 @@ QByteArray chartFileBytes(std::span<const chart::Chart> charts, ChartFormat form
     return bytes;
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

@@ -18,7 +18,7 @@
 
 /// The chart on Qt: a surface over a QPainter, and the chart's files (PNG drawn by Qt, SVG and
 /// PDF by the plain C++ surfaces) and clipboard image.
-namespace qtPlatform {
+namespace brisel::qt {
 
 /// The chart's surface on a QPainter: screen, image or PDF, in chart pixels as the painter's
 /// transformation maps them. Texts are measured with Qt's own font metrics.
@@ -75,4 +75,4 @@ QByteArray chartFileBytes(std::span<const brisel::chart::Chart> charts, ChartFor
 /// clipboard. Throws as `writeChartFile` does for a PNG.
 QImage chartImage(std::span<const brisel::chart::Chart> charts);
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

@@ -7,7 +7,7 @@
 
 #include "qt_chart.h"
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 namespace chart = brisel::chart;
 
@@ -69,4 +69,4 @@ void ChartView::updateScrollBar() {
     bar->setSingleStep(chart::Layout::compactRowPixels * 3);
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

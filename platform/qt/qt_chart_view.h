@@ -8,7 +8,7 @@
 #include "resultsview/chart_drawing.h"
 #include "resultsview/chart_surface.h"
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 /// The chart on screen: the picture of the charts given, as wide as the view, its rows
 /// stretched to fill the view's height and never lower than readable
@@ -45,4 +45,4 @@ private:
     int m_height = 0;
 };
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

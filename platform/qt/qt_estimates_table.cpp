@@ -6,7 +6,7 @@
 
 #include "qt_support.h"
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 using brisel::resultsview::Cell;
 using brisel::resultsview::ResultsModel;
@@ -49,4 +49,4 @@ QVariant EstimatesTable::data(const QModelIndex& index, int role) const {
     }
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

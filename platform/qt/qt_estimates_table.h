@@ -5,7 +5,7 @@
 
 #include "resultsview/results_model.h"
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 /// The model's cells as a Qt table model.
 class EstimatesTable : public QAbstractTableModel {
@@ -33,4 +33,4 @@ private:
     const brisel::resultsview::ResultsModel& m_model;
 };
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

@@ -8,7 +8,7 @@
 #include "platform/tform.h"
 #include "qt_support.h"
 
-using namespace qtPlatform;
+using namespace brisel::qt;
 
 namespace {
 

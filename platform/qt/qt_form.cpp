@@ -17,13 +17,13 @@
 #include "platform/window_placement.h"
 #include "qt_support.h"
 
-using namespace qtPlatform;
+using namespace brisel::qt;
 
 namespace {
 
 // What the frame adds around a window's client area: as the window system says once it has
 // framed the window, and until then the design's own frame.
-windowPlacement::Size frameOf(QWidget& window) {
+brisel::placement::Size frameOf(QWidget& window) {
     window.winId();  // makes the window system's window
     const QMargins margins =
         window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
@@ -31,7 +31,7 @@ windowPlacement::Size frameOf(QWidget& window) {
     return {margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
-windowPlacement::Rect rectOf(const QRect& rect) {
+brisel::placement::Rect rectOf(const QRect& rect) {
     return {rect.left(), rect.top(), rect.width(), rect.height()};
 }
 
@@ -93,14 +93,14 @@ struct TForm::Impl : public QWidget {
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
-        const windowPlacement::Request request{
+        const brisel::placement::Request request{
             {designClient.width(), designClient.height()},
             screenPixelsPerInch,
             frameOf(*this),
             screen->geometry().left() + fromDesign(designPosition.x()),
             screen->geometry().top() + fromDesign(designPosition.y()),
             rectOf(screen->availableGeometry())};
-        const windowPlacement::Placement placement = windowPlacement::place(request);
+        const brisel::placement::Placement placement = brisel::placement::place(request);
         if (placement.layoutDensity != layoutDensity) {
             scaleControls(double(placement.layoutDensity) / layoutDensity);
             layoutDensity = placement.layoutDensity;
@@ -138,27 +138,27 @@ struct TForm::Impl : public QWidget {
     int layoutDensity = screenPixelsPerInch;
 };
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 void keepOnScreen(QWidget& window, QWidget* owner) {
     QScreen* screen = owner ? owner->screen() : window.screen();
     if (!screen) return;
-    const windowPlacement::Size frame = frameOf(window);
+    const brisel::placement::Size frame = frameOf(window);
     // Centred on its owner, else where it is; its own pixels as the design, kept where they fit.
     QPoint corner = window.pos();
     if (owner) {
         corner = owner->frameGeometry().center() -
                  QPoint((window.width() + frame.width) / 2, (window.height() + frame.height) / 2);
     }
-    const windowPlacement::Request request{
+    const brisel::placement::Request request{
         {window.width(), window.height()},  designPixelsPerInch, frame, corner.x(), corner.y(),
         rectOf(screen->availableGeometry())};
-    const windowPlacement::Rect placed = windowPlacement::place(request).frame;
+    const brisel::placement::Rect placed = brisel::placement::place(request).frame;
     window.resize(placed.width - frame.width, placed.height - frame.height);
     window.move(placed.left, placed.top);
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt
 
 TForm::TForm(TApplication* /*owner*/, std::string_view name)
     : TControl(nullptr, name), m_impl(std::make_unique<Impl>()) {

@@ -6,7 +6,7 @@
 #include "platform/tlabel.h"
 #include "qt_support.h"
 
-using namespace qtPlatform;
+using namespace brisel::qt;
 
 /// The label's widget: plain text, sized to it whatever its font.
 struct TLabel::Impl : public QLabel {

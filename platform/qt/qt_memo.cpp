@@ -18,7 +18,7 @@
 #include "table/windows1252.h"
 #include "windows1252.h"
 
-using namespace qtPlatform;
+using namespace brisel::qt;
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "qt_estimates_table.h"
 #include "qt_support.h"
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 using brisel::resultsview::FileType;
 using brisel::resultsview::Picker;
@@ -287,11 +287,11 @@ void ResultsWindow::copyChart() {
     QApplication::clipboard()->setImage(chartImage(shown));
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt
 
 struct TResultsWindow::Impl {
     // Made when first opened.
-    std::unique_ptr<qtPlatform::ResultsWindow> window;
+    std::unique_ptr<brisel::qt::ResultsWindow> window;
 };
 
 TResultsWindow::TResultsWindow(TForm* owner, std::string_view name)
@@ -305,13 +305,13 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
                           std::string_view listingPath) {
     if (!m_impl->window) {
         // Its commands show their errors as the main window's do.
-        m_impl->window = std::make_unique<qtPlatform::ResultsWindow>(runShowingErrors);
-        m_impl->window->setWindowIcon(qtPlatform::widgetOf(*m_owner)->windowIcon());
-        m_impl->window->closeWith(qtPlatform::widgetOf(*m_owner));
+        m_impl->window = std::make_unique<brisel::qt::ResultsWindow>(runShowingErrors);
+        m_impl->window->setWindowIcon(brisel::qt::widgetOf(*m_owner)->windowIcon());
+        m_impl->window->closeWith(brisel::qt::widgetOf(*m_owner));
     }
     m_impl->window->showResults(tableText, listingText, listingPath);
     if (!m_impl->window->isVisible())
-        qtPlatform::keepOnScreen(*m_impl->window, qtPlatform::widgetOf(*m_owner));
+        brisel::qt::keepOnScreen(*m_impl->window, brisel::qt::widgetOf(*m_owner));
     m_impl->window->show();
     m_impl->window->raise();
     m_impl->window->activateWindow();

@@ -14,7 +14,7 @@ class QSplitter;
 class QTabBar;
 class QTableView;
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 class ChartView;
 class EstimatesTable;
@@ -73,4 +73,4 @@ private:
     bool m_partsSized = false;
 };
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

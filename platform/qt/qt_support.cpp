@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QPalette>
 
-namespace qtPlatform {
+namespace brisel::qt {
 
 QColor toQColor(TColor color) {
     const QPalette colors = QApplication::palette();
@@ -44,9 +44,9 @@ void installFaceSubstitutes() {
                                                                QStringLiteral("DejaVu Sans Mono")});
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt
 
-using namespace qtPlatform;
+using namespace brisel::qt;
 
 void TControl::setBounds(int left, int top, int width, int height) {
     widgetOf(*this)->setGeometry(fromDesign(left), fromDesign(top), fromDesign(width),

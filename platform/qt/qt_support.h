@@ -11,7 +11,7 @@
 #include "platform/tcontrol.h"
 
 /// What the Qt backend's files share: the neutral values turned into Qt's.
-namespace qtPlatform {
+namespace brisel::qt {
 
 inline QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -38,4 +38,4 @@ inline QWidget* widgetOf(const TControl& control) {
     return static_cast<QWidget*>(control.handle());
 }
 
-}  // namespace qtPlatform
+}  // namespace brisel::qt

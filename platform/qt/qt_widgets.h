@@ -13,7 +13,7 @@
 #include "platform/tlabel.h"
 #include "platform/tmemo.h"
 
-namespace qtWidgets {
+namespace brisel::qt {
 
 inline QWidget* of(const TControl* control) { return static_cast<QWidget*>(control->handle()); }
 inline QsciScintilla* of(const TMemo* memo) {
@@ -26,4 +26,4 @@ inline QLabel* of(const TLabel* label) {
     return static_cast<QLabel*>(of(static_cast<const TControl*>(label)));
 }
 
-}  // namespace qtWidgets
+}  // namespace brisel::qt

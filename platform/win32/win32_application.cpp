@@ -18,7 +18,7 @@
 #include "win32_form.h"
 #include "win32_text.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 
@@ -70,7 +70,7 @@ void registerClasses() {
 
 }  // namespace
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 HWND applicationWindow() { return hiddenWindow; }
 
@@ -95,7 +95,7 @@ void dispatchMessage(MSG& message) {
     DispatchMessageW(&message);
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32
 
 struct TApplication::Impl {
     bool oleStarted = false;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// The application's hidden window: the clipboard's owner and the timers' target.
 HWND applicationWindow();
@@ -18,4 +18,4 @@ bool openClipboard();
 /// results window), everything else goes to its window.
 void dispatchMessage(MSG& message);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

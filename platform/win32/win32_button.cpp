@@ -19,7 +19,7 @@
 #include "win32_looks.h"
 #include "win32_text.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "resultsview/chart_drawing.h"
 #include "win32_support.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 namespace {
 
@@ -293,4 +293,4 @@ HBITMAP chartBitmap(std::span<const Chart> charts) {
     return bitmap;
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

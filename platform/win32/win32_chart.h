@@ -16,7 +16,7 @@ class Graphics;
 
 /// The forest plot drawn with GDI+ by the chart's one layout (resultsview/chart_drawing.h), as
 /// on Qt, and its PNG and EMF pictures.
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// The chart's surface on a GDI+ graphics: screen, bitmap or metafile, in chart pixels as the
 /// graphics' transformation maps them. Every colour is drawn opaque, mixed with the white
@@ -71,4 +71,4 @@ std::string chartEmfBytes(std::span<const brisel::chart::Chart> charts);
 /// A bitmap of `charts` at twice their size, for the clipboard; the caller deletes it.
 HBITMAP chartBitmap(std::span<const brisel::chart::Chart> charts);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

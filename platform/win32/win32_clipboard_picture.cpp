@@ -7,7 +7,7 @@
 #include "platform/platform_error.h"
 #include "win32_application.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 namespace {
 
@@ -67,4 +67,4 @@ void putPicturesOnClipboard(HENHMETAFILE metafile, HBITMAP bitmap) {
     if (!placed) throw PlatformError("Cannot put the chart on the clipboard");
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// Puts a picture on the clipboard in the formats programs ask for: `metafile` as an enhanced
 /// metafile (Word, PowerPoint) and `bitmap`, where there is one, as a device-independent bitmap
@@ -19,4 +19,4 @@ void putPicturesOnClipboard(HENHMETAFILE metafile, HBITMAP bitmap);
 /// up, 32 bits a pixel. Empty when the system cannot read the bitmap.
 std::string dibBytesOf(HBITMAP bitmap);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

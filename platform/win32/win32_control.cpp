@@ -8,7 +8,7 @@
 #include "platform/tcontrol.h"
 #include "win32_form.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 void TControl::setBounds(int left, int top, int width, int height) {
     TForm::Impl* form = TForm::Impl::of(windowOf(*this));

@@ -7,7 +7,7 @@
 
 #include "platform/tcontrol.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// The window of a control.
 inline HWND windowOf(const TControl& control) { return static_cast<HWND>(control.handle()); }
@@ -40,4 +40,4 @@ struct DesignFont {
     UINT dpi;
 };
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

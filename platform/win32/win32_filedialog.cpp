@@ -12,7 +12,7 @@
 #include "win32_control.h"
 #include "win32_text.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "win32_looks.h"
 #include "win32_text.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 
@@ -197,14 +197,14 @@ void TForm::Impl::fitOnScreen(HMONITOR monitor, POINT wanted) {
     RECT frame{};
     AdjustWindowRectExForDpi(&frame, formStyle, FALSE, formExStyle, dpi);
     const RECT& work = screen.rcWork;
-    windowPlacement::Request request{
+    brisel::placement::Request request{
         {clientSize->cx, clientSize->cy},
         static_cast<int>(dpi),
         {frame.right - frame.left, frame.bottom - frame.top},
         static_cast<int>(wanted.x),
         static_cast<int>(wanted.y),
         {work.left, work.top, work.right - work.left, work.bottom - work.top}};
-    const windowPlacement::Placement placement = windowPlacement::place(request);
+    const brisel::placement::Placement placement = brisel::placement::place(request);
     const auto density = static_cast<UINT>(placement.layoutDensity);
     if (density != layoutDpi) {
         layoutDpi = density;

@@ -12,7 +12,7 @@
 
 #include "platform/tform.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// The window class of forms.
 inline constexpr wchar_t formClassName[] = L"BriselForm";
@@ -33,7 +33,7 @@ struct ControlLook {
     std::string hint;
 };
 
-}  // namespace win32Platform
+}  // namespace brisel::win32
 
 /// The form's window: the controls' looks, their hints, the keyboard focus it gives back when
 /// it is activated again, and the file drop.
@@ -49,7 +49,7 @@ struct TForm::Impl {
     HWND makeControl(const wchar_t* className, DWORD style, DWORD exStyle);
     /// Forgets a control that goes.
     void removeControl(HWND control);
-    win32Platform::ControlLook& look(HWND control) { return looks.at(control); }
+    brisel::win32::ControlLook& look(HWND control) { return looks.at(control); }
 
     /// Puts a control at its design place, at the form's density.
     void place(HWND control);
@@ -84,5 +84,5 @@ struct TForm::Impl {
     // The control that had the focus when the form was last deactivated.
     HWND lastFocus = nullptr;
     std::function<void(const std::string&)> onFileDrop;
-    std::map<HWND, win32Platform::ControlLook> looks;
+    std::map<HWND, brisel::win32::ControlLook> looks;
 };

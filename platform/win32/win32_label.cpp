@@ -14,7 +14,7 @@
 #include "win32_looks.h"
 #include "win32_text.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 /// The label's window and the colour of its caption.
 struct TLabel::Impl {

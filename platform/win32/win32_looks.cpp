@@ -11,7 +11,7 @@
 
 #include "win32_text.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 COLORREF toColorRef(TColor color) {
     switch (color.system) {
@@ -120,4 +120,4 @@ HFONT createFont(const TFont& font, UINT dpi) {
     return CreateFontIndirectW(&wanted);
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -8,7 +8,7 @@
 
 #include "platform/tcontrol.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// A design colour as Windows's; a system colour is looked up now.
 COLORREF toColorRef(TColor color);
@@ -29,4 +29,4 @@ std::wstring faceOnSystem(const std::string& face);
 /// A font of the design at `dpi`; the caller deletes it.
 HFONT createFont(const TFont& font, UINT dpi);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -23,7 +23,7 @@
 #include "win32_memo_drop.h"
 #include "win32_text.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 

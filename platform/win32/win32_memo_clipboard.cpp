@@ -17,7 +17,7 @@
 #include "win32_application.h"
 #include "win32_windows1252.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 
@@ -54,13 +54,13 @@ void putOnClipboard(UINT format, std::size_t size, Fill fill) {
 
 }  // namespace
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 bool clipboardHoldsText() {
     return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(bytesFormat());
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32
 
 void TMemo::setClipboardBytes(std::string_view bytes) {
     ClipboardOpen clipboard;

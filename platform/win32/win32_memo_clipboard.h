@@ -3,9 +3,9 @@
 // TMemo::clipboardBytes, defined beside this).
 #pragma once
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// Whether the clipboard holds a text that a text area can paste.
 bool clipboardHoldsText();
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

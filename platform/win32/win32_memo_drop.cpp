@@ -13,7 +13,7 @@
 
 #include "win32_windows1252.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 
 namespace {
 
@@ -192,7 +192,7 @@ private:
 
 }  // namespace
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 void takeDropsOn(HWND area, OneEdit asOneEdit) {
     auto* own = static_cast<IDropTarget*>(GetPropW(area, L"OleDropTargetInterface"));
@@ -203,4 +203,4 @@ void takeDropsOn(HWND area, OneEdit asOneEdit) {
     target->Release();
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// Runs an edit of the user's that the text area's capacity refuses whole.
 using OneEdit = std::function<void(const std::function<void()>& edit)>;
@@ -16,4 +16,4 @@ using OneEdit = std::function<void(const std::function<void()>& edit)>;
 /// DragAcceptFiles); text goes to Scintilla's target, as Windows-1252, inside `asOneEdit`.
 void takeDropsOn(HWND area, OneEdit asOneEdit);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -5,7 +5,7 @@
 #include "platform/tcontrol.h"
 #include "platform/window_placement.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 void keepOnScreen(HWND window, HWND owner) {
     RECT outer{}, client{};
@@ -18,16 +18,16 @@ void keepOnScreen(HWND window, HWND owner) {
     if (!GetMonitorInfoW(monitor, &screen)) return;
     const RECT& work = screen.rcWork;
     // The window's own pixels as the design: at the design's density they stay as they are.
-    windowPlacement::Request request{
+    brisel::placement::Request request{
         {client.right, client.bottom},
         designPixelsPerInch,
         {(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom},
         static_cast<int>(outer.left),
         static_cast<int>(outer.top),
         {work.left, work.top, work.right - work.left, work.bottom - work.top}};
-    const windowPlacement::Rect frame = windowPlacement::place(request).frame;
+    const brisel::placement::Rect frame = brisel::placement::place(request).frame;
     SetWindowPos(window, nullptr, frame.left, frame.top, frame.width, frame.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

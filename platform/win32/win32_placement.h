@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// Moves and, where it is too large, shrinks a window with a layout of its own (its proportions
 /// kept) into the work area of its owner's monitor, or of its own where it has no owner.
 void keepOnScreen(HWND window, HWND owner);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -24,7 +24,7 @@ void TResultsWindow::Impl::paintChart(HDC screen) const {
         const float fit = picture.height < visible
                               ? std::min(scale, static_cast<float>(view.bottom) / picture.height)
                               : scale;
-        win32Platform::drawChart(dc, shown, fit, chartTop);
+        brisel::win32::drawChart(dc, shown, fit, chartTop);
     }
     BitBlt(screen, 0, 0, view.right, view.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, old);

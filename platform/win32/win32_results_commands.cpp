@@ -11,7 +11,7 @@
 #include "win32_clipboard_picture.h"
 #include "win32_support.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 using brisel::resultsview::FileType;
 using brisel::resultsview::ResultsModel;
 using brisel::resultsview::Save;

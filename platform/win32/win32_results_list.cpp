@@ -4,7 +4,7 @@
 #include "win32_results_window.h"
 #include "win32_support.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 using brisel::resultsview::Cell;
 
 namespace {

@@ -15,7 +15,7 @@
 #include "win32_chart.h"
 #include "win32_support.h"
 
-using namespace win32Platform;
+using namespace brisel::win32;
 using brisel::resultsview::Cell;
 using brisel::resultsview::Picker;
 using brisel::resultsview::ResultsModel;
@@ -69,11 +69,11 @@ void registerClasses() {
 
 }  // namespace
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 bool isResultsWindow(HWND window) { return TResultsWindow::Impl::of(window) != nullptr; }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32
 
 TResultsWindow::Impl::~Impl() {
     if (window) {

@@ -11,12 +11,12 @@
 #include "platform/tresultswindow.h"
 #include "resultsview/results_model.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// The window class of results windows.
 inline constexpr wchar_t resultsClassName[] = L"BriselResults";
 
-}  // namespace win32Platform
+}  // namespace brisel::win32
 
 /// The results window of the Win32 backend: it shows a ResultsModel in a report-style list, a
 /// tab control or, for many sections, a drop-down list, and the chart of the section shown,

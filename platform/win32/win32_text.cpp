@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 std::wstring toWide(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -27,4 +27,4 @@ std::string toUtf8(std::wstring_view wide) {
     return utf8;
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// UTF-8 as UTF-16; empty for an empty text.
 std::wstring toWide(std::string_view utf8);
 /// UTF-16 as UTF-8; empty for an empty text.
 std::string toUtf8(std::wstring_view wide);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -5,7 +5,7 @@
 
 #include "table/windows1252.h"
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 std::wstring wideOfWindows1252(std::string_view bytes) {
     std::wstring text(bytes.size(), L'\0');
@@ -28,4 +28,4 @@ std::string windows1252OfWide(std::wstring_view text) {
     return bytes;
 }
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace win32Platform {
+namespace brisel::win32 {
 
 /// Windows-1252 bytes as UTF-16 text for other programs.
 std::wstring wideOfWindows1252(std::string_view bytes);
@@ -14,4 +14,4 @@ std::wstring wideOfWindows1252(std::string_view bytes);
 /// lacks (one "?" for a character outside the Basic Multilingual Plane).
 std::string windows1252OfWide(std::wstring_view text);
 
-}  // namespace win32Platform
+}  // namespace brisel::win32

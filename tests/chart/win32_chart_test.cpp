@@ -29,14 +29,14 @@ std::vector<Chart> twoAnalyses() {
 TEST(Win32ChartTest, GdiPlusLaysOutAsTheSvgSurface) {
     const std::vector<Chart> charts = twoAnalyses();
     const auto [sans, gdiPlus] =
-        expectSameLayout(charts, sansTextWidth, win32Platform::chartTextWidth);
+        expectSameLayout(charts, sansTextWidth, brisel::win32::chartTextWidth);
     // Arial and Liberation Sans share their widths.
     EXPECT_NEAR(gdiPlus, sans, sans * 0.05);
 }
 
 TEST(Win32ChartTest, ThePngShowsEachMarkWhereTheLayoutPutIt) {
     const std::vector<Chart> charts = twoAnalyses();
-    const std::string png = win32Platform::chartPngBytes(charts);
+    const std::string png = brisel::win32::chartPngBytes(charts);
     ASSERT_TRUE(png.starts_with("\x89PNG"));
     IStream* stream =
         SHCreateMemStream(reinterpret_cast<const BYTE*>(png.data()), static_cast<UINT>(png.size()));
@@ -47,7 +47,7 @@ TEST(Win32ChartTest, ThePngShowsEachMarkWhereTheLayoutPutIt) {
     ASSERT_EQ(image.GetWidth(), 2u * picture.width);
     ASSERT_EQ(image.GetHeight(), 2u * picture.height);
 
-    RecordingSurface layout(win32Platform::chartTextWidth);
+    RecordingSurface layout(brisel::win32::chartTextWidth);
     drawPicture(layout, charts);
     const Palette palette;
     std::size_t checked = 0;
@@ -78,7 +78,7 @@ TEST(Win32ChartTest, ThePngShowsEachMarkWhereTheLayoutPutIt) {
 
 TEST(Win32ChartTest, TheMetafileIsAnEmfOfThePicturesSize) {
     const std::vector<Chart> charts = twoAnalyses();
-    const std::string emf = win32Platform::chartEmfBytes(charts);
+    const std::string emf = brisel::win32::chartEmfBytes(charts);
     ENHMETAHEADER header{};
     ASSERT_GE(emf.size(), sizeof header);
     std::copy_n(emf.data(), sizeof header, reinterpret_cast<char*>(&header));

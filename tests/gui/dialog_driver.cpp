@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <memory>
 
-namespace dialogDriver {
+namespace brisel::dialogs {
 
 void whenModal(std::function<void(QWidget*)> action) {
     auto* timer = new QTimer(qApp);
@@ -99,4 +99,4 @@ void MessageBoxWatcher::look() {
     }
 }
 
-}  // namespace dialogDriver
+}  // namespace brisel::dialogs

@@ -10,7 +10,7 @@ class QWidget;
 
 /// Drives the modal windows that a click opens: each call arms a timer before the click, which
 /// waits for the next modal window and acts on it as a user would.
-namespace dialogDriver {
+namespace brisel::dialogs {
 
 /// Runs `action` on the next modal window once it shows (polled for up to 10 s).
 void whenModal(std::function<void(QWidget*)> action);
@@ -44,4 +44,4 @@ private:
     int m_count = 0;
 };
 
-}  // namespace dialogDriver
+}  // namespace brisel::dialogs

@@ -30,8 +30,8 @@
 #include "window_fixture.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
 
 namespace {
 
@@ -462,7 +462,7 @@ private Q_SLOTS:
         const auto before = snapshot(m_window.folder());
         bool stillOpen = false;
         QString shownFolder;
-        dialogDriver::whenModal([&](QWidget* modal) {
+        brisel::dialogs::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return;
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -21,8 +21,8 @@
 #include "table/convert.h"
 #include "window_probe.h"
 
-using windowProbe::readFile;
-using windowProbe::writeFile;
+using brisel::probe::readFile;
+using brisel::probe::writeFile;
 
 namespace {
 
@@ -157,10 +157,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const QByteArray bytes = readFile(path(name));
         const auto charts = chartsOf(example);
-        const QSize size = qtPlatform::exportSize(charts);
+        const QSize size = brisel::qt::exportSize(charts);
         if (name.endsWith("png", Qt::CaseInsensitive)) {
             // The picture the results window saves, byte for byte.
-            QCOMPARE(bytes, qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png));
+            QCOMPARE(bytes, brisel::qt::chartFileBytes(charts, brisel::qt::ChartFormat::png));
             QCOMPARE(QImage::fromData(bytes, "PNG").size(), size * 2);
         } else if (name.endsWith("svg")) {
             QSvgRenderer drawing(bytes);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("platform.png")),
-                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
+                 brisel::qt::chartFileBytes(chartsOf(example), brisel::qt::ChartFormat::png));
     }
 
     // Each panel its own M(t+1), as the results window draws them.
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(svg.contains("Model selection 2: Appropriate model: M(h)"));
         QCOMPARE(chart({listing, "-o", path("two.png")}).exitCode, 0);
         QCOMPARE(readFile(path("two.png")),
-                 qtPlatform::chartFileBytes(chartsOf(listing), qtPlatform::ChartFormat::png));
+                 brisel::qt::chartFileBytes(chartsOf(listing), brisel::qt::ChartFormat::png));
     }
 
     // A thousand rows: SVG and PDF hold them all; a PNG is refused, naming the limit.
@@ -236,7 +236,7 @@ private Q_SLOTS:
         const Run run = chart({"-", "--output=" + path("stdin.png")}, readFile(example));
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("stdin.png")),
-                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
+                 brisel::qt::chartFileBytes(chartsOf(example), brisel::qt::ChartFormat::png));
     }
 
     void stacksOnePanelPerModelSelectionSection() {
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(path("hole.png")),
-                 qtPlatform::chartFileBytes(chartsOf(example), qtPlatform::ChartFormat::png));
+                 brisel::qt::chartFileBytes(chartsOf(example), brisel::qt::ChartFormat::png));
         QFile::remove(path("hole.txt"));
     }
 
@@ -378,14 +378,14 @@ private Q_SLOTS:
     // alike, and its pictures show each mark where the layout put it.
     void qtDrawsTheLayoutOfEverySurface() {
         const auto charts = chartsOf(QStringLiteral(BRISEL_TEST_DATA "/two-analyses.txt"));
-        brisel::chart::RecordingSurface layout(qtPlatform::chartTextWidth);
+        brisel::chart::RecordingSurface layout(brisel::qt::chartTextWidth);
         brisel::chart::drawPicture(layout, charts);
         brisel::chart::RecordingSurface svgLayout;
         brisel::chart::drawPicture(svgLayout, charts);
         QCOMPARE(layout.shapes.size(), svgLayout.shapes.size());
         for (const brisel::chart::Shape& shape : layout.shapes) {
             if (shape.kind != brisel::chart::Shape::Kind::text) continue;
-            const double qt = qtPlatform::chartTextWidth(shape.text, shape.font);
+            const double qt = brisel::qt::chartTextWidth(shape.text, shape.font);
             const double svg = brisel::chart::sansTextWidth(shape.text, shape.font);
             // Kerning aside: Qt applies it, the SVG surface does not.
             QVERIFY2(std::abs(qt - svg) <= std::max(0.5, svg * 0.01),
@@ -396,8 +396,8 @@ private Q_SLOTS:
         }
 
         const QImage image = QImage::fromData(
-            qtPlatform::chartFileBytes(charts, qtPlatform::ChartFormat::png), "PNG");
-        QCOMPARE(image.size(), qtPlatform::exportSize(charts) * 2);
+            brisel::qt::chartFileBytes(charts, brisel::qt::ChartFormat::png), "PNG");
+        QCOMPARE(image.size(), brisel::qt::exportSize(charts) * 2);
         expectMarksWhereTheLayoutPutThem(image, charts, 2);
     }
 

@@ -15,9 +15,9 @@
 #include "window_fixture.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
-using qtWidgets::of;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
+using brisel::qt::of;
 
 namespace {
 

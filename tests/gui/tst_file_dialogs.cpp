@@ -18,8 +18,8 @@
 #include "window_fixture.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
 
 namespace {
 
@@ -106,7 +106,7 @@ private:
     Seen confirmInDialog(const TButton* button, const QString& name, const QStringList& awaited,
                          std::function<void(QFileDialog*)> then = {}) {
         Seen seen;
-        dialogDriver::whenModal([&](QWidget* modal) {
+        brisel::dialogs::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return;
             dialog->setDirectory(m_window.folder());
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(first.nameBox, QStringLiteral("*.txt"));
         QString offered;
         QStringList listed;
-        dialogDriver::whenModal([&](QWidget* modal) {
+        brisel::dialogs::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) return;
             dialog->setDirectory(m_window.folder());

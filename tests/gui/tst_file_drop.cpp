@@ -17,9 +17,9 @@
 #include "table/line_ends.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
-using qtWidgets::of;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
+using brisel::qt::of;
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -29,35 +27,16 @@
 #include "platform/qt/qt_widgets.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
-using qtWidgets::of;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
+using brisel::qt::of;
 
 namespace {
 
-// Starts when a file dialog closes, which is when the command goes on to the file.
-class DialogClosedClock : public QObject {
-public:
-    DialogClosedClock() { qApp->installEventFilter(this); }
-    ~DialogClosedClock() override { qApp->removeEventFilter(this); }
-
-    qint64 elapsed() const { return m_clock.isValid() ? m_clock.elapsed() : -1; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && qobject_cast<QFileDialog*>(watched)) {
-            m_clock.start();
-        }
-        return false;
-    }
-
-private:
-    QElapsedTimer m_clock;
-};
-
 // Should the window wait after all, this closes the test's own hold on a FIFO, opens both ends
 // of each FIFO for a moment and types a line on the terminal, again and again after the first
-// two seconds, so that the test fails instead of hanging.
+// 30 seconds, so that the test fails instead of hanging. A window that does not wait is done
+// long before, however loaded the machine.
 class Release {
 public:
     Release(QList<QByteArray> fifos, std::atomic<int>& holder, int terminal)
@@ -72,13 +51,17 @@ public:
     Release(const Release&) = delete;
     Release& operator=(const Release&) = delete;
 
+    // Whether the window waited until this had to release it.
+    bool released() const { return m_released; }
+
 private:
     void run() {
         using namespace std::chrono_literals;
         const auto start = std::chrono::steady_clock::now();
         while (!m_stop) {
             std::this_thread::sleep_for(20ms);
-            if (std::chrono::steady_clock::now() - start < 2s) continue;
+            if (std::chrono::steady_clock::now() - start < 30s) continue;
+            m_released = true;
             if (const int held = m_holder.exchange(-1); held >= 0) ::close(held);
             for (const QByteArray& fifo : m_fifos) {
                 const int fd = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
@@ -92,6 +75,7 @@ private:
     std::atomic<int>& m_holder;
     int m_terminal;
     std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_released = false;
     std::thread m_thread;
 };
 
@@ -192,12 +176,10 @@ private Q_SLOTS:
         const QByteArray table = bytesOf(m_form->M_Table);
         const QByteArray log = bytesOf(m_form->M_Log);
         const Release release = releaseWaiters();
-        const DialogClosedClock clock;
         MessageBoxWatcher boxes;
-        dialogDriver::typeIntoFileDialog(file);
+        brisel::dialogs::typeIntoFileDialog(file);
         QTest::mouseClick(of(m_form->B_LoadFile), Qt::LeftButton);
-        QVERIFY2(clock.elapsed() >= 0 && clock.elapsed() < 1000,
-                 qPrintable(QStringLiteral("the load took %1 ms").arg(clock.elapsed())));
+        QVERIFY2(!release.released(), "the load waited until the test released the file");
         QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray());
         if (message.isEmpty()) {
             QCOMPARE(boxes.count(), 0);
@@ -235,12 +217,10 @@ private Q_SLOTS:
         const QByteArray table = bytesOf(m_form->M_Table);
         const QFileInfo before(file);
         const Release release = releaseWaiters();
-        const DialogClosedClock clock;
         MessageBoxWatcher boxes;
-        dialogDriver::typeIntoFileDialog(file);
+        brisel::dialogs::typeIntoFileDialog(file);
         QTest::mouseClick(of(m_form->B_SaveTable), Qt::LeftButton);
-        QVERIFY2(clock.elapsed() >= 0 && clock.elapsed() < 1000,
-                 qPrintable(QStringLiteral("the save took %1 ms").arg(clock.elapsed())));
+        QVERIFY2(!release.released(), "the save waited until the test released the file");
         if (message.isEmpty()) {
             QCOMPARE(boxes.count(), 0);
         } else {

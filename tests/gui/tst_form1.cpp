@@ -23,9 +23,9 @@
 #include "window_fixture.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
-using qtWidgets::of;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
+using brisel::qt::of;
 
 namespace {
 
@@ -335,11 +335,11 @@ private Q_SLOTS:
 
     void openDialogOffersTheLastFileConfirmed() {
         QString offered;
-        dialogDriver::cancelFileDialog(&offered);
+        brisel::dialogs::cancelFileDialog(&offered);
         m_window.click(m_form->B_LoadFile);
         QCOMPARE(offered, QString());
         run("load");
-        dialogDriver::whenModal([&offered](QWidget* modal) {
+        brisel::dialogs::whenModal([&offered](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             offered = dialog ? dialog->selectedFiles().value(0) : QString();
             if (dialog) dialog->reject();
@@ -434,7 +434,7 @@ private Q_SLOTS:
         run("create");
         for (const char* name : {"first.brs", "second.brs"}) {
             QString offered;
-            dialogDriver::typeIntoFileDialog(path(name), &offered);
+            brisel::dialogs::typeIntoFileDialog(path(name), &offered);
             m_window.click(m_form->B_SaveTable);
             QCOMPARE(offered, QStringLiteral("*.brs"));
         }
@@ -663,7 +663,7 @@ private Q_SLOTS:
         QVERIFY(m_window.application().mainForm() == main);
         QTimer::singleShot(0, of(main), [&] {
             // A table that was never saved asks nothing.
-            dialogDriver::typeIntoFileDialog(path("listing.txt"));
+            brisel::dialogs::typeIntoFileDialog(path("listing.txt"));
             QTest::mouseClick(of(main->B_LoadFile), Qt::LeftButton);
             QTest::mouseClick(of(main->B_Create), Qt::LeftButton);
             if (closeBox) {

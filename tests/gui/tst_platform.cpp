@@ -20,8 +20,8 @@
 #include "platform/tform.h"
 #include "platform/tmemo.h"
 
-using dialogDriver::MessageBoxWatcher;
-using qtWidgets::of;
+using brisel::dialogs::MessageBoxWatcher;
+using brisel::qt::of;
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "window_fixture.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using namespace windowProbe;
-using qtWidgets::of;
+using brisel::dialogs::MessageBoxWatcher;
+using namespace brisel::probe;
+using brisel::qt::of;
 
 namespace {
 
@@ -244,7 +244,7 @@ private:
         const QString target = path(below(2) ? "table.brs" : "table");
         const Areas before = areas();
         MessageBoxWatcher boxes;
-        if (m_saveEnabled) dialogDriver::typeIntoFileDialog(target);
+        if (m_saveEnabled) brisel::dialogs::typeIntoFileDialog(target);
         m_window.click(m_form->B_SaveTable);
         QCOMPARE(boxes.count(), 0);
         expectAreas(before);

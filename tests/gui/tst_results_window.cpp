@@ -37,10 +37,10 @@
 #include "table/convert.h"
 #include "window_probe.h"
 
-using dialogDriver::MessageBoxWatcher;
-using qtPlatform::ResultsWindow;
-using qtWidgets::of;
-using namespace windowProbe;
+using brisel::dialogs::MessageBoxWatcher;
+using brisel::qt::of;
+using brisel::qt::ResultsWindow;
+using namespace brisel::probe;
 
 namespace {
 
@@ -169,7 +169,7 @@ void whenFileDialog(std::function<void(QFileDialog*)> action) {
 // Picks the `filter`th file type in the next file dialog with the keyboard, as a user would,
 // then types `name` and confirms it.
 void chooseTypeAndName(int filter, const QString& name) {
-    dialogDriver::whenModal([filter, name](QWidget* modal) {
+    brisel::dialogs::whenModal([filter, name](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) return;
         QApplication::setActiveWindow(dialog);
@@ -200,8 +200,8 @@ bool rightAligned(const QAbstractItemModel* model, int row, int column) {
 }
 
 // The chart's view, showing the chart of the tab chosen.
-qtPlatform::ChartView* shownView(const ResultsWindow* window) {
-    return window->findChild<qtPlatform::ChartView*>(QStringLiteral("chartView"));
+brisel::qt::ChartView* shownView(const ResultsWindow* window) {
+    return window->findChild<brisel::qt::ChartView*>(QStringLiteral("chartView"));
 }
 
 // What the chart view draws, all of its rows at its size, read back into rows and values: the
@@ -295,8 +295,8 @@ struct Drawn {
 };
 
 Drawn drawnBy(const ResultsWindow* window) {
-    const qtPlatform::ChartView* view = shownView(window);
-    brisel::chart::RecordingSurface surface(qtPlatform::chartTextWidth);
+    const brisel::qt::ChartView* view = shownView(window);
+    brisel::chart::RecordingSurface surface(brisel::qt::chartTextWidth);
     brisel::chart::Frame frame = view->frame();
     frame.top = 0;
     frame.visible = std::numeric_limits<double>::infinity();
@@ -339,7 +339,7 @@ private:
     void click(const TControl* button) { click(of(button)); }
 
     void load(const QString& fileName) {
-        dialogDriver::typeIntoFileDialog(fileName);
+        brisel::dialogs::typeIntoFileDialog(fileName);
         click(m_form->B_LoadFile);
     }
 
@@ -347,7 +347,7 @@ private:
         if (command == "load") {
             load(example);
         } else if (command == "cancel") {
-            dialogDriver::cancelFileDialog();
+            brisel::dialogs::cancelFileDialog();
             click(m_form->B_LoadFile);
         } else if (command == "paste") {
             auto* data = new QMimeData;
@@ -357,7 +357,7 @@ private:
         } else if (command == "create") {
             click(m_form->B_Create);
         } else if (command == "save") {
-            dialogDriver::typeIntoFileDialog(path("table.brs"));
+            brisel::dialogs::typeIntoFileDialog(path("table.brs"));
             click(m_form->B_SaveTable);
         } else if (command == "copy") {
             click(m_form->B_CopyClip);
@@ -595,7 +595,7 @@ private Q_SLOTS:
         const QString target = folder.filePath(written);
         MessageBoxWatcher errors;
         if (filter < 0) {
-            dialogDriver::typeIntoFileDialog(folder.filePath(typed));
+            brisel::dialogs::typeIntoFileDialog(folder.filePath(typed));
         } else {
             chooseTypeAndName(filter, folder.filePath(typed));
         }
@@ -612,7 +612,7 @@ private Q_SLOTS:
             estimates << row[1];
             upperBounds << row[4];
         }
-        const QSize chartSize = qtPlatform::exportSize(window->charts());
+        const QSize chartSize = brisel::qt::exportSize(window->charts());
         if (format == "xlsx") {
             QVERIFY(bytes.startsWith("PK"));
             const std::string listing = readFile(example).toStdString();
@@ -666,11 +666,11 @@ private Q_SLOTS:
     void savedChartIsTheOneTheConverterDraws() {
         ResultsWindow* window = openExample();
         QVERIFY(window);
-        dialogDriver::typeIntoFileDialog(path("window-chart.png"));
+        brisel::dialogs::typeIntoFileDialog(path("window-chart.png"));
         click(button(window, "saveChartButton"));
         QCOMPARE(
             readFile(path("window-chart.png")),
-            qtPlatform::chartFileBytes(chartsOfListing(example), qtPlatform::ChartFormat::png));
+            brisel::qt::chartFileBytes(chartsOfListing(example), brisel::qt::ChartFormat::png));
     }
 
     void copyChartPutsTheChartImageOnTheClipboard() {
@@ -682,7 +682,7 @@ private Q_SLOTS:
         QCOMPARE(errors.count(), 0);
         const QImage image = QApplication::clipboard()->image();
         QVERIFY(!image.isNull());
-        QCOMPARE(image.size(), qtPlatform::exportSize(window->charts()) * 2);
+        QCOMPARE(image.size(), brisel::qt::exportSize(window->charts()) * 2);
         // Not blank: the bars are drawn in their blue.
         bool blue = false;
         for (int y = 0; y < image.height() && !blue; y += 2)
@@ -724,14 +724,14 @@ private Q_SLOTS:
         ResultsWindow* window = openExample();
         QVERIFY(window);
         BoxAnswerer boxes;
-        dialogDriver::typeIntoFileDialog(folder.filePath(name));
+        brisel::dialogs::typeIntoFileDialog(folder.filePath(name));
         click(button(window, command.toLatin1().constData()));
         QTRY_COMPARE(boxes.texts, QStringList{message});
         QCOMPARE(boxes.title, QStringLiteral("Brisel"));
         QCOMPARE(boxes.icon, int(QMessageBox::Critical));
         QCOMPARE(readFile(folder.filePath("file")), QByteArray("a file, not a folder"));
         // The window goes on: the same save to a good name works, and shows nothing.
-        dialogDriver::typeIntoFileDialog(folder.filePath("good-" + QFileInfo(name).fileName()));
+        brisel::dialogs::typeIntoFileDialog(folder.filePath("good-" + QFileInfo(name).fileName()));
         click(button(window, command.toLatin1().constData()));
         QVERIFY(readFile(folder.filePath("good-" + QFileInfo(name).fileName())).size() > 0);
         QTest::qWait(50);
@@ -756,13 +756,13 @@ private Q_SLOTS:
         QCOMPARE(window->charts()[0].rows.size(), std::size_t{1000});
 
         // Every row keeps at least 18 pixels; the view scrolls to them.
-        qtPlatform::ChartView* view = shownView(window);
+        brisel::qt::ChartView* view = shownView(window);
         QVERIFY(view);
         QTRY_VERIFY(view->verticalScrollBar()->maximum() > 1000 * 18 - view->height());
         QVERIFY(drawnBy(window).plot.height / 1000 >= 18);
         // Scrolled to its end, the view draws its last rows, and those only.
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-        brisel::chart::RecordingSurface shown(qtPlatform::chartTextWidth);
+        brisel::chart::RecordingSurface shown(brisel::qt::chartTextWidth);
         view->drawOn(shown);
         QStringList labels;
         for (const brisel::chart::Shape& shape : shown.shapes)
@@ -794,14 +794,14 @@ private Q_SLOTS:
         QCOMPARE(types, QStringList({"SVG drawing (*.svg)", "PDF document (*.pdf)"}));
         QSvgRenderer drawing(readFile(path("tall.svg")));
         QVERIFY(drawing.isValid());
-        QCOMPARE(drawing.viewBox().size(), qtPlatform::exportSize(window->charts()));
+        QCOMPARE(drawing.viewBox().size(), brisel::qt::exportSize(window->charts()));
         QVERIFY(readFile(path("tall.svg")).contains("M(o) of run 999."));
 
-        dialogDriver::typeIntoFileDialog(path("tall.pdf"));
+        brisel::dialogs::typeIntoFileDialog(path("tall.pdf"));
         click(button(window, "saveChartButton"));
         QVERIFY(readFile(path("tall.pdf")).startsWith("%PDF-1."));
         // A PNG named anyway is refused with the reason.
-        dialogDriver::typeIntoFileDialog(path("tall.png"));
+        brisel::dialogs::typeIntoFileDialog(path("tall.png"));
         click(button(window, "saveChartButton"));
         QTRY_COMPARE(boxes.texts.size(), 5);
         QCOMPARE(boxes.texts[4], boxes.texts[0]);
@@ -813,7 +813,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(writeFile(path("old.csv"), "old content, much longer than nothing at all\r\n"));
         BoxAnswerer boxes;
-        dialogDriver::typeIntoFileDialog(path("old.csv"));
+        brisel::dialogs::typeIntoFileDialog(path("old.csv"));
         click(button(window, "saveCsvButton"));
         QTRY_VERIFY(readFile(path("old.csv")).startsWith("Listing,"));
         QCOMPARE(boxes.texts, QStringList());
@@ -984,7 +984,7 @@ private Q_SLOTS:
         for (const int row : {0, 1, 3, 4, 7}) QVERIFY(!fontOf(rows, row, 0).bold());
 
         // The CSV names each row's model and M(t+1).
-        dialogDriver::typeIntoFileDialog(path("two.csv"));
+        brisel::dialogs::typeIntoFileDialog(path("two.csv"));
         click(button(window, "saveCsvButton"));
         const QList<QStringList> back = readCsv(QString::fromUtf8(readFile(path("two.csv"))));
         QCOMPARE(csvColumn(back, "Model"),
@@ -1052,7 +1052,7 @@ private Q_SLOTS:
         ResultsWindow* window = showTable(table);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const qtPlatform::ChartView* view = shownView(window);
+        const brisel::qt::ChartView* view = shownView(window);
         const Drawn drawn = drawnBy(window);
         const brisel::chart::Shape* text = nullptr;
         const brisel::chart::Shape* axis = nullptr;
@@ -1063,7 +1063,7 @@ private Q_SLOTS:
         }
         QVERIFY(text && axis);
         QCOMPARE(text->anchor, brisel::chart::Anchor::middle);
-        const double width = qtPlatform::chartTextWidth(text->text, text->font);
+        const double width = brisel::qt::chartTextWidth(text->text, text->font);
         const double left = axis->points[0].x, right = axis->points[1].x;
         const double centre = text->points[0].x;
         QVERIFY(right - left > view->width() * 3 / 4);
@@ -1113,7 +1113,7 @@ private Q_SLOTS:
         ResultsWindow* window = resultsWindow();
         QVERIFY(window);
         QString offered;
-        dialogDriver::typeIntoFileDialog(path("pasted.csv"), &offered);
+        brisel::dialogs::typeIntoFileDialog(path("pasted.csv"), &offered);
         click(button(window, "saveCsvButton"));
         QCOMPARE(offered, QStringLiteral("results.csv"));
         const QList<QStringList> back = readCsv(QString::fromUtf8(readFile(path("pasted.csv"))));

@@ -36,13 +36,13 @@ void WindowFixture::openWindow() {
 
 void WindowFixture::closeWindow() { m_form.reset(); }
 
-QString WindowFixture::steps() const { return windowProbe::stepStates(*m_form); }
+QString WindowFixture::steps() const { return brisel::probe::stepStates(*m_form); }
 
-QWidget* WindowFixture::window() const { return qtWidgets::of(m_form.get()); }
+QWidget* WindowFixture::window() const { return brisel::qt::of(m_form.get()); }
 
 void WindowFixture::click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
 
-void WindowFixture::click(const TControl* control) { click(qtWidgets::of(control)); }
+void WindowFixture::click(const TControl* control) { click(brisel::qt::of(control)); }
 
 void WindowFixture::focus(QWidget* control) {
     QApplication::setActiveWindow(window());
@@ -51,25 +51,25 @@ void WindowFixture::focus(QWidget* control) {
     QTRY_COMPARE(QApplication::focusWidget(), control);
 }
 
-void WindowFixture::focus(const TControl* control) { focus(qtWidgets::of(control)); }
+void WindowFixture::focus(const TControl* control) { focus(brisel::qt::of(control)); }
 
 void WindowFixture::load(const QString& file) {
-    dialogDriver::typeIntoFileDialog(file);
+    brisel::dialogs::typeIntoFileDialog(file);
     click(m_form->B_LoadFile);
 }
 
 void WindowFixture::cancelLoad() {
-    dialogDriver::cancelFileDialog();
+    brisel::dialogs::cancelFileDialog();
     click(m_form->B_LoadFile);
 }
 
 void WindowFixture::save(const QString& file) {
-    dialogDriver::typeIntoFileDialog(file);
+    brisel::dialogs::typeIntoFileDialog(file);
     click(m_form->B_SaveTable);
 }
 
 void WindowFixture::cancelSave() {
-    dialogDriver::cancelFileDialog();
+    brisel::dialogs::cancelFileDialog();
     click(m_form->B_SaveTable);
 }
 

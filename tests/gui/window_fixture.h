@@ -33,7 +33,7 @@ public:
     /// The test folder, and a file in it.
     QString folder() const { return m_folder.path(); }
     QString path(const QString& name) const { return m_folder.filePath(name); }
-    /// The step buttons as `windowProbe::stepStates` gives them: "E--" after a load.
+    /// The step buttons as `brisel::probe::stepStates` gives them: "E--" after a load.
     QString steps() const;
 
     /// Clicks a control with the mouse.

@@ -46,13 +46,13 @@ int main(int argc, char* argv[]) {
     Application->setTitle("Brisel");
     Application->createForm(Form1);
     Form1->show();
-    if (!QTest::qWaitForWindowExposed(qtWidgets::of(Form1))) {
+    if (!QTest::qWaitForWindowExposed(brisel::qt::of(Form1))) {
         std::fprintf(stderr, "the window did not show\n");
         return 1;
     }
 
-    dialogDriver::MessageBoxWatcher errors;
-    dialogDriver::typeIntoFileDialog(listing);
+    brisel::dialogs::MessageBoxWatcher errors;
+    brisel::dialogs::typeIntoFileDialog(listing);
     Form1->B_LoadFile->click();
     Form1->B_Create->click();
     Form1->M_CapOut->setFocus();
@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(errors.text));
         return 1;
     }
-    if (!savePicture(qtWidgets::of(Form1), windowPicture)) return 1;
+    if (!savePicture(brisel::qt::of(Form1), windowPicture)) return 1;
 
     Form1->B_Results->click();
     QWidget* results = topLevel(QStringLiteral("ResultsWindow"));
@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     if (!savePicture(results, resultsPicture)) return 1;
 
     QFile::remove(chartPicture);
-    dialogDriver::typeIntoFileDialog(chartPicture);
+    brisel::dialogs::typeIntoFileDialog(chartPicture);
     results->findChild<QPushButton*>(QStringLiteral("saveChartButton"))->click();
     QTest::qWait(200);
     if (errors.count() > 0) {

@@ -8,7 +8,7 @@
 
 #include "briselmain.h"
 
-namespace windowProbe {
+namespace brisel::probe {
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -56,4 +56,4 @@ QString stepStates(const TForm1& form) {
     return QString() + mark(form.B_Create) + mark(form.B_CopyClip) + mark(form.B_SaveTable);
 }
 
-}  // namespace windowProbe
+}  // namespace brisel::probe

@@ -8,7 +8,7 @@ class TForm1;
 class TMemo;
 
 /// Small probes that the window tests share: files in and out, and what the window shows.
-namespace windowProbe {
+namespace brisel::probe {
 
 /// The bytes of the file at `path`, or "<unreadable>".
 QByteArray readFile(const QString& path);
@@ -33,4 +33,4 @@ QString clipboardText();
 /// "-" for a disabled one: "E--" after a load.
 QString stepStates(const TForm1& form);
 
-}  // namespace windowProbe
+}  // namespace brisel::probe

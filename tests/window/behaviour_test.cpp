@@ -182,9 +182,9 @@ protected:
         std::random_device random;
         m_folder = fs::temp_directory_path() / ("brisel-window-" + std::to_string(random()));
         fs::create_directories(m_folder);
-        windowDriver::clearClipboard();
+        brisel::driver::clearClipboard();
         m_form = std::make_unique<TForm1>(Application);
-        windowDriver::showWindow(*m_form);
+        brisel::driver::showWindow(*m_form);
     }
 
     void TearDown() override {
@@ -211,36 +211,36 @@ protected:
     void run(const std::string& command) {
         SCOPED_TRACE(command);
         if (command == "load") {
-            windowDriver::confirmNextFileDialog(listingFile.string());
+            brisel::driver::confirmNextFileDialog(listingFile.string());
             m_form->B_LoadFile->click();
         } else if (command == "loadMissing") {
-            windowDriver::confirmNextFileDialog(path("no such file.txt"));
+            brisel::driver::confirmNextFileDialog(path("no such file.txt"));
             m_form->B_LoadFile->click();
         } else if (command == "cancel") {
-            windowDriver::cancelNextFileDialog();
+            brisel::driver::cancelNextFileDialog();
             m_form->B_LoadFile->click();
         } else if (command == "paste") {
-            windowDriver::setClipboardText(pastedText);
+            brisel::driver::setClipboardText(pastedText);
             m_form->B_Paste->click();
         } else if (command == "pasteCopied") {
             m_form->B_Paste->click();
         } else if (command == "create") {
             m_form->B_Create->click();
         } else if (command == "save") {
-            windowDriver::confirmNextFileDialog(path("table.brs"));
+            brisel::driver::confirmNextFileDialog(path("table.brs"));
             m_form->B_SaveTable->click();
             EXPECT_EQ(readFile(path("table.brs")), m_form->M_Table->Lines->text());
         } else if (command == "cancelSave") {
-            windowDriver::cancelNextFileDialog();
+            brisel::driver::cancelNextFileDialog();
             m_form->B_SaveTable->click();
             EXPECT_FALSE(fs::exists(path("table.brs")));
         } else if (command == "saveMissingFolder") {
-            windowDriver::confirmNextFileDialog(pathInMissingFolder());
+            brisel::driver::confirmNextFileDialog(pathInMissingFolder());
             m_form->B_SaveTable->click();
         } else if (command == "copy") {
             m_form->B_CopyClip->click();
             // Other programs read the table decoded from Windows-1252.
-            EXPECT_EQ(windowDriver::clipboardText(),
+            EXPECT_EQ(brisel::driver::clipboardText(),
                       utf8OfWindows1252(m_form->M_Table->Lines->text()));
         } else {
             FAIL() << "unknown command " << command;
@@ -255,7 +255,7 @@ class WindowBehaviour : public WindowFixture, public testing::WithParamInterface
 
 TEST_P(WindowBehaviour, CommandsLeaveTheAreasAndButtonsAsDesigned) {
     const Case& c = GetParam();
-    windowDriver::ErrorBoxes errors;
+    brisel::driver::ErrorBoxes errors;
     for (const std::string& command : c.commands) run(command);
     EXPECT_EQ(std::string(m_form->M_CapOut->Lines->text()), textOf(c.listing));
     EXPECT_EQ(std::string(m_form->M_Table->Lines->text()), textOf(c.table));
@@ -419,57 +419,58 @@ protected:
         const std::string verb = command.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
         if (verb == "load") {
-            windowDriver::confirmNextFileDialog(twoAnalyses.string());
+            brisel::driver::confirmNextFileDialog(twoAnalyses.string());
             m_form->B_LoadFile->click();
         } else if (verb == "loadAs") {
             fs::copy_file(twoAnalyses, m_folder / rest);
-            windowDriver::confirmNextFileDialog(path(rest.c_str()));
+            brisel::driver::confirmNextFileDialog(path(rest.c_str()));
             m_form->B_LoadFile->click();
         } else if (verb == "paste") {
-            windowDriver::setClipboardText(pastedText);
+            brisel::driver::setClipboardText(pastedText);
             m_form->B_Paste->click();
         } else if (verb == "type") {
             m_form->M_Table->Lines->setText(typedTable(rest));
         } else if (verb == "open") {
             m_form->B_Results->setEnabled(true);
             m_form->B_Results->click();
-            windowDriver::drawResultsWindow();
+            brisel::driver::drawResultsWindow();
         } else if (verb == "close") {
-            windowDriver::closeResultsWindow();
+            brisel::driver::closeResultsWindow();
         } else if (verb == "pickRow") {
-            windowDriver::pickResultsRow(std::stoi(rest));
+            brisel::driver::pickResultsRow(std::stoi(rest));
         } else if (verb == "pickSection") {
-            windowDriver::pickResultsSection(std::stoi(rest));
+            brisel::driver::pickResultsSection(std::stoi(rest));
         } else if (verb == "save") {
             // The button's caption ends in "...", then comes the name.
             const std::size_t dots = rest.find("... ");
-            windowDriver::confirmNextFileDialog(
+            brisel::driver::confirmNextFileDialog(
                 (m_folder / fs::path(rest.substr(dots + 4)).make_preferred()).string());
-            windowDriver::pressResultsButton(rest.substr(0, dots + 3));
+            brisel::driver::pressResultsButton(rest.substr(0, dots + 3));
         } else if (verb == "cancel") {
-            windowDriver::cancelNextFileDialog();
-            windowDriver::pressResultsButton(rest);
+            brisel::driver::cancelNextFileDialog();
+            brisel::driver::pressResultsButton(rest);
         } else if (verb == "copyChart") {
-            windowDriver::clearClipboard();
-            windowDriver::pressResultsButton("Copy Chart");
+            brisel::driver::clearClipboard();
+            brisel::driver::pressResultsButton("Copy Chart");
         } else {
             run(command);
         }
     }
 
-    std::string answer(const std::string& question, const windowDriver::ErrorBoxes& errors) {
+    std::string answer(const std::string& question, const brisel::driver::ErrorBoxes& errors) {
         std::istringstream words(question);
         std::string verb;
         words >> verb;
-        const windowDriver::ResultsView view = windowDriver::resultsView();
+        const brisel::driver::ResultsView view = brisel::driver::resultsView();
         if (verb == "open") return view.open ? "yes" : "no";
         if (verb == "rows") return std::to_string(view.rows.size());
         if (verb == "summary") return view.summary;
         if (verb == "picker") return view.picker;
         if (verb == "shown") return std::to_string(view.shownSection);
-        if (verb == "offered") return windowDriver::lastOfferedName();
+        if (verb == "offered") return brisel::driver::lastOfferedName();
         if (verb == "errors") return std::to_string(errors.count());
-        if (verb == "clipboard") return windowDriver::clipboardHoldsPicture() ? "picture" : "none";
+        if (verb == "clipboard")
+            return brisel::driver::clipboardHoldsPicture() ? "picture" : "none";
         if (verb == "sections") {
             std::string names;
             for (std::size_t k = 0; k < view.sections.size() && k < 3; ++k)
@@ -480,8 +481,8 @@ protected:
             std::size_t row = 0, column = 0;
             words >> row >> column;
             if (verb == "look")
-                return windowDriver::resultsCellLook(static_cast<int>(row),
-                                                     static_cast<int>(column));
+                return brisel::driver::resultsCellLook(static_cast<int>(row),
+                                                       static_cast<int>(column));
             if (row >= view.rows.size() || column >= view.rows[row].size()) return "<no cell>";
             return view.rows[row][column];
         }
@@ -515,7 +516,7 @@ protected:
 
 TEST_P(ResultsBehaviour, TheResultsWindowShowsAndSavesAsDesigned) {
     const ResultsCase& c = GetParam();
-    windowDriver::ErrorBoxes errors;
+    brisel::driver::ErrorBoxes errors;
     for (const std::string& command : c.commands) runResults(command);
     for (const auto& [question, expected] : c.expected) {
         SCOPED_TRACE(question);
@@ -535,6 +536,6 @@ INSTANTIATE_TEST_SUITE_P(Window, ResultsBehaviour, testing::ValuesIn(resultsCase
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     return RUN_ALL_TESTS();
 }

@@ -7,10 +7,10 @@
 
 namespace {
 
-using windowPlacement::Placement;
-using windowPlacement::Rect;
-using windowPlacement::Request;
-using windowPlacement::Size;
+using brisel::placement::Placement;
+using brisel::placement::Rect;
+using brisel::placement::Request;
+using brisel::placement::Size;
 
 constexpr Size design{973, 734};
 
@@ -58,7 +58,7 @@ const Case cases[] = {
 TEST(WindowPlacement, EveryScalingAndScreenGivesTheWholeWindowInsideTheWorkArea) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Placement placement = windowPlacement::place(c.request);
+        const Placement placement = brisel::placement::place(c.request);
         EXPECT_EQ(placement.layoutDensity, c.expected.layoutDensity);
         EXPECT_TRUE(placement.frame == c.expected.frame)
             << placement.frame.left << ", " << placement.frame.top << ", " << placement.frame.width
@@ -69,7 +69,7 @@ TEST(WindowPlacement, EveryScalingAndScreenGivesTheWholeWindowInsideTheWorkArea)
 TEST(WindowPlacement, TheLayoutDensityIsTheLargestThatFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Placement placement = windowPlacement::place(c.request);
+        const Placement placement = brisel::placement::place(c.request);
         const Rect& area = c.request.workArea;
         if (placement.layoutDensity == 1) continue;
         EXPECT_GE(placement.frame.left, area.left);
@@ -80,9 +80,9 @@ TEST(WindowPlacement, TheLayoutDensityIsTheLargestThatFits) {
         // One pixel per inch more and it would not fit.
         const int larger = placement.layoutDensity + 1;
         const int width =
-            windowPlacement::atDensity(c.request.design.width, larger) + c.request.frame.width;
+            brisel::placement::atDensity(c.request.design.width, larger) + c.request.frame.width;
         const int height =
-            windowPlacement::atDensity(c.request.design.height, larger) + c.request.frame.height;
+            brisel::placement::atDensity(c.request.design.height, larger) + c.request.frame.height;
         EXPECT_TRUE(width > area.width || height > area.height);
     }
 }
@@ -97,7 +97,7 @@ TEST(WindowPlacement, DesignLengthsRoundHalfAwayFromZero) {
                               {-3, 100, -3},  {973, 120, 973}, {0, 192, 0}};
     for (const Length& length : lengths) {
         SCOPED_TRACE(std::to_string(length.design) + " at " + std::to_string(length.density));
-        EXPECT_EQ(windowPlacement::atDensity(length.design, length.density), length.pixels);
+        EXPECT_EQ(brisel::placement::atDensity(length.design, length.density), length.pixels);
     }
 }
 

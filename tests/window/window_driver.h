@@ -11,7 +11,7 @@ class TForm;
 /// What the window's behaviour table needs of a backend beyond the platform interface: the
 /// modal windows that a click opens answered as a user answers them, and the clipboard as other
 /// programs see it. Each backend has its own, in tests/window/<backend>/. Texts are UTF-8.
-namespace windowDriver {
+namespace brisel::driver {
 
 /// Starts the application as the program does, titled "Brisel", with file dialogs that this
 /// driver can answer.
@@ -91,4 +91,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace windowDriver
+}  // namespace brisel::driver

@@ -20,7 +20,7 @@
 #include "platform/tapplication.h"
 #include "platform/tform.h"
 
-namespace windowDriver {
+namespace brisel::driver {
 
 void startApplication(TApplication& application) {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
@@ -30,7 +30,7 @@ void startApplication(TApplication& application) {
 
 void showWindow(TForm& form) {
     form.show();
-    QWidget* window = qtWidgets::of(&form);
+    QWidget* window = brisel::qt::of(&form);
     QApplication::setActiveWindow(window);
     (void)QTest::qWaitForWindowActive(window);
 }
@@ -42,12 +42,12 @@ QString offeredName;
 }  // namespace
 
 void confirmNextFileDialog(const std::string& path) {
-    dialogDriver::typeIntoFileDialog(QString::fromStdString(path), &offeredName);
+    brisel::dialogs::typeIntoFileDialog(QString::fromStdString(path), &offeredName);
 }
 
 std::string lastOfferedName() { return offeredName.toStdString(); }
 
-void cancelNextFileDialog() { dialogDriver::cancelFileDialog(&offeredName); }
+void cancelNextFileDialog() { brisel::dialogs::cancelFileDialog(&offeredName); }
 
 void setClipboardText(const std::string& text) {
     auto* data = new QMimeData;
@@ -66,7 +66,7 @@ namespace {
 
 QWidget* resultsWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (dynamic_cast<qtPlatform::ResultsWindow*>(widget))
+        if (dynamic_cast<brisel::qt::ResultsWindow*>(widget))
             return widget->isVisible() ? widget : nullptr;
     }
     return nullptr;
@@ -168,7 +168,7 @@ bool clipboardHoldsPicture() {
 }
 
 struct ErrorBoxes::Impl {
-    dialogDriver::MessageBoxWatcher watcher;
+    brisel::dialogs::MessageBoxWatcher watcher;
 };
 
 ErrorBoxes::ErrorBoxes() : m_impl(std::make_unique<Impl>()) {}
@@ -181,4 +181,4 @@ std::string ErrorBoxes::caption() const { return m_impl->watcher.title.toStdStri
 
 std::string ErrorBoxes::text() const { return m_impl->watcher.text.toStdString(); }
 
-}  // namespace windowDriver
+}  // namespace brisel::driver

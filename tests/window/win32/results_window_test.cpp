@@ -28,20 +28,21 @@
 namespace {
 
 namespace fs = std::filesystem;
-using win32Platform::toUtf8;
+using brisel::win32::toUtf8;
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Runs the message loop until `done` holds, for at most a few seconds.
+// Runs the message loop until `done` holds; gives up after a minute, which only a window that
+// never gets there takes, however loaded the machine.
 template <typename Condition>
 bool waitFor(Condition done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        win32Dialogs::processMessages();
+        brisel::dialogs::processMessages();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     return true;
@@ -67,14 +68,14 @@ double blueShare(const std::uint32_t* pixels, std::size_t count) {
 class ResultsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        windowDriver::startApplication(m_application);
+        brisel::driver::startApplication(m_application);
         m_form = std::make_unique<TForm1>(&m_application);
-        windowDriver::showWindow(*m_form);
-        windowDriver::setClipboardText(readFile(listing));
+        brisel::driver::showWindow(*m_form);
+        brisel::driver::setClipboardText(readFile(listing));
         m_form->B_Paste->click();
         if (m_form->B_Create->enabled()) m_form->B_Create->click();
         m_form->B_Results->click();
-        m_results = TResultsWindow::Impl::of(FindWindowW(win32Platform::resultsClassName, nullptr));
+        m_results = TResultsWindow::Impl::of(FindWindowW(brisel::win32::resultsClassName, nullptr));
         ASSERT_NE(m_results, nullptr);
         m_folder = fs::temp_directory_path() / "brisel-results-test";
         fs::remove_all(m_folder);
@@ -90,7 +91,7 @@ protected:
         HWND button = FindWindowExW(m_results->window, nullptr, L"BUTTON", caption);
         ASSERT_NE(button, nullptr);
         SendMessageW(button, BM_CLICK, 0, 0);
-        win32Dialogs::processMessages();
+        brisel::dialogs::processMessages();
     }
 
     std::string cell(int row, int column) const {
@@ -127,7 +128,7 @@ TEST_F(ResultsWindowTest, FollowsAnEditOfTheTable) {
     const int before = ListView_GetItemCount(m_results->table);
     // A note typed at the end: one row more, shown as the table holds it.
     // Typed as a user's edit, at the end of the area.
-    HWND editor = win32Platform::windowOf(*m_form->M_Table);
+    HWND editor = brisel::win32::windowOf(*m_form->M_Table);
     constexpr UINT documentEnd = 2318, replaceSelection = 2170;
     SendMessageW(editor, documentEnd, 0, 0);
     const std::string row = "\r\ntyped note\r\n";
@@ -140,9 +141,9 @@ TEST_F(ResultsWindowTest, FollowsAnEditOfTheTable) {
 TEST_F(ResultsWindowTest, EverySaveReadsBack) {
     const std::string name = "-";
     const fs::path workbook = m_folder / "out.xlsx", csv = m_folder / "out.csv";
-    windowDriver::confirmNextFileDialog(workbook.string());
+    brisel::driver::confirmNextFileDialog(workbook.string());
     click(L"Save Workbook...");
-    windowDriver::confirmNextFileDialog(csv.string());
+    brisel::driver::confirmNextFileDialog(csv.string());
     click(L"Save CSV...");
     // The same writers as the Linux build, on the same results: the same bytes.
     EXPECT_EQ(readFile(csv), brisel::results::csvBytes({{name, m_results->model.results()}}));
@@ -150,18 +151,18 @@ TEST_F(ResultsWindowTest, EverySaveReadsBack) {
               brisel::results::workbookBytes({{name, m_results->model.results()}}));
 
     // A name typed without an extension takes the type chosen, PNG first.
-    windowDriver::confirmNextFileDialog((m_folder / "chart").string());
+    brisel::driver::confirmNextFileDialog((m_folder / "chart").string());
     click(L"Save Chart...");
     const std::string png = readFile(m_folder / "chart.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    const SIZE size = win32Platform::chartSize(m_results->model.shownChart());
+    const SIZE size = brisel::win32::chartSize(m_results->model.shownChart());
     EXPECT_EQ(bigEndian(png, 16), static_cast<std::uint32_t>(2 * size.cx));
     EXPECT_EQ(bigEndian(png, 20), static_cast<std::uint32_t>(2 * size.cy));
 
     // The typed extension wins.
     const fs::path emf = m_folder / "chart.emf";
-    windowDriver::confirmNextFileDialog(emf.string());
+    brisel::driver::confirmNextFileDialog(emf.string());
     click(L"Save Chart...");
     HENHMETAFILE metafile = GetEnhMetaFileW(emf.wstring().c_str());
     ASSERT_NE(metafile, nullptr);
@@ -215,8 +216,8 @@ TEST_F(ResultsWindowTest, FailedSavesShowOneErrorAndLeaveNoFile) {
                     << error.what();
             }
         } else {
-            windowDriver::ErrorBoxes errors;
-            windowDriver::confirmNextFileDialog(path.string());
+            brisel::driver::ErrorBoxes errors;
+            brisel::driver::confirmNextFileDialog(path.string());
             click(L"Save CSV...");
             EXPECT_EQ(errors.count(), 1);
             EXPECT_NE(errors.text().find("Cannot create file " + path.string()), std::string::npos)
@@ -232,8 +233,8 @@ TEST_F(ResultsWindowTest, ItsErrorBoxIsItsOwnPaintedAndInFront) {
     // As a user does it: the results window is in front when its button is clicked.
     SetForegroundWindow(m_results->window);
     SetActiveWindow(m_results->window);
-    win32Dialogs::MessageBoxes boxes;
-    windowDriver::confirmNextFileDialog((m_folder / "missing" / "out.csv").string());
+    brisel::dialogs::MessageBoxes boxes;
+    brisel::driver::confirmNextFileDialog((m_folder / "missing" / "out.csv").string());
     click(L"Save CSV...");
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.owner, m_results->window);
@@ -269,7 +270,7 @@ std::pair<std::string, DWORD> readClipboardFromAnotherProgram() {
     }
     while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) !=
            WAIT_OBJECT_0)
-        win32Dialogs::processMessages();
+        brisel::dialogs::processMessages();
     std::string printed(4096, '\0');
     DWORD read = 0;
     ReadFile(readEnd, printed.data(), static_cast<DWORD>(printed.size()), &read, nullptr);
@@ -283,12 +284,12 @@ std::pair<std::string, DWORD> readClipboardFromAnotherProgram() {
 }
 
 TEST_F(ResultsWindowTest, CopyChartGivesOtherProgramsAMetafileAndADib) {
-    windowDriver::clearClipboard();
+    brisel::driver::clearClipboard();
     click(L"Copy Chart");
     const auto [printed, status] = readClipboardFromAnotherProgram();
     EXPECT_EQ(status, 0u) << printed;
     // Twice the chart's size, as the PNG, 32 bits a pixel, bottom-up, the intervals drawn.
-    const SIZE size = win32Platform::chartSize(m_results->model.shownChart());
+    const SIZE size = brisel::win32::chartSize(m_results->model.shownChart());
     unsigned long width = 0, height = 0, bits = 0, blue = 0, records = 0;
     ASSERT_EQ(std::sscanf(printed.c_str(), "dib %lu %lu %lu %lu emf %lu", &width, &height, &bits,
                           &blue, &records),

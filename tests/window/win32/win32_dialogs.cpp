@@ -10,7 +10,7 @@
 
 #include "platform/win32/win32_application.h"
 
-namespace win32Dialogs {
+namespace brisel::dialogs {
 
 namespace {
 
@@ -105,7 +105,7 @@ void processMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) break;
-        win32Platform::dispatchMessage(message);
+        brisel::win32::dispatchMessage(message);
     }
 }
 
@@ -207,4 +207,4 @@ void MessageBoxes::answer(HWND box) {
     press(box, IDOK);
 }
 
-}  // namespace win32Dialogs
+}  // namespace brisel::dialogs

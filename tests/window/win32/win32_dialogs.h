@@ -10,7 +10,7 @@
 /// Answers the modal windows of the Win32 backend as a user does, from inside their modal
 /// loops: a thread hook sees each dialog as it is activated and posts the answer to a window of
 /// its own, which the dialog's loop runs after what is already queued.
-namespace win32Dialogs {
+namespace brisel::dialogs {
 
 /// Runs the messages waiting in the queue, as the application's loop does.
 void processMessages();
@@ -64,4 +64,4 @@ private:
     int m_waits = 0;
 };
 
-}  // namespace win32Dialogs
+}  // namespace brisel::dialogs

@@ -32,9 +32,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using win32Platform::toUtf8;
-using win32Platform::toWide;
-using win32Platform::windowOf;
+using brisel::win32::toUtf8;
+using brisel::win32::toWide;
+using brisel::win32::windowOf;
 
 std::intptr_t sci(const TMemo* memo, unsigned int message, std::uintptr_t wParam = 0,
                   std::intptr_t lParam = 0) {
@@ -64,12 +64,12 @@ void press(UINT key, bool repeat = false) {
     const LPARAM down = 1 | (static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16) |
                         (repeat ? LPARAM{1} << 30 : 0);
     MSG message{GetFocus(), WM_KEYDOWN, key, down, 0, {}};
-    win32Platform::dispatchMessage(message);
-    win32Dialogs::processMessages();
+    brisel::win32::dispatchMessage(message);
+    brisel::dialogs::processMessages();
     if (repeat) return;
     MSG release{GetFocus(), WM_KEYUP, key, down | (LPARAM{3} << 30), 0, {}};
-    win32Platform::dispatchMessage(release);
-    win32Dialogs::processMessages();
+    brisel::win32::dispatchMessage(release);
+    brisel::dialogs::processMessages();
 }
 
 // The clipboard's owner while a test puts something on it, as another program would.
@@ -155,9 +155,9 @@ protected:
         std::random_device random;
         m_folder = fs::temp_directory_path() / ("brisel-win32-" + std::to_string(random()));
         fs::create_directories(m_folder);
-        windowDriver::clearClipboard();
+        brisel::driver::clearClipboard();
         m_form = std::make_unique<TForm1>(Application);
-        windowDriver::showWindow(*m_form);
+        brisel::driver::showWindow(*m_form);
     }
 
     void TearDown() override {
@@ -174,7 +174,7 @@ protected:
 
     // Loads a file through "Load File" and builds its table.
     void loadAndCreate(const fs::path& listing) {
-        windowDriver::confirmNextFileDialog(listing.string());
+        brisel::driver::confirmNextFileDialog(listing.string());
         m_form->B_LoadFile->click();
         m_form->B_Create->click();
     }
@@ -301,7 +301,7 @@ TEST_F(Win32Window, CaptionsHaveTheirColours) {
 TEST_F(Win32Window, WorkAreasShowBothScrollBarsAlwaysAndTheNotesNone) {
     m_form->M_Log->Lines->setText("short\r\n");
     m_form->M_CapOut->Lines->setText(std::string(3000, 'x') + "\r\n" + std::string(200, '\n'));
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
     for (const TMemo* area : {m_form->M_CapOut, m_form->M_Table, m_form->M_Log}) {
         const auto style = GetWindowLongPtrW(windowOf(*area), GWL_STYLE);
         EXPECT_TRUE(style & WS_VSCROLL);
@@ -588,10 +588,10 @@ TEST_F(Win32Window, TheSelectionShowsOnlyWhileTheAreaHasTheFocus) {
     m_form->M_Table->Lines->setText("table\r\n");
     m_form->M_Table->selectAll();
     m_form->M_Table->setFocus();
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
     EXPECT_EQ(sci(m_form->M_Table, SCI_GETSELECTIONHIDDEN), 0);
     m_form->B_LoadFile->setFocus();
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
     EXPECT_EQ(sci(m_form->M_Table, SCI_GETSELECTIONHIDDEN), 1);
 }
 
@@ -618,7 +618,7 @@ TEST_F(Win32Window, KeysAndPastesPastTheCapacityAreRefusedWhole) {
     press('B');
     EXPECT_EQ(std::string(m_form->M_CapOut->Lines->text()), "1234567a");
 
-    win32Dialogs::MessageBoxes boxes;
+    brisel::dialogs::MessageBoxes boxes;
     sci(m_form->M_CapOut, SCI_SETSEL, 0, 2);
     putUnicodeText(L"xyz");
     {
@@ -631,8 +631,8 @@ TEST_F(Win32Window, KeysAndPastesPastTheCapacityAreRefusedWhole) {
 }
 
 TEST_F(Win32Window, TheErrorBoxHasTheTitleAStopIconAndOneButton) {
-    win32Dialogs::MessageBoxes boxes;
-    windowDriver::confirmNextFileDialog((m_folder / "missing.txt").string());
+    brisel::dialogs::MessageBoxes boxes;
+    brisel::driver::confirmNextFileDialog((m_folder / "missing.txt").string());
     m_form->B_LoadFile->click();
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(toUtf8(boxes.caption), "Brisel");
@@ -668,8 +668,8 @@ TEST_F(Win32Window, FailedSavesAndLoadsSayWhy) {
     for (const Case& c : cases) {
         const std::string path = (m_folder / c.name).string();
         SCOPED_TRACE(c.button->name() + " " + path);
-        win32Dialogs::MessageBoxes boxes;
-        windowDriver::confirmNextFileDialog(path);
+        brisel::dialogs::MessageBoxes boxes;
+        brisel::driver::confirmNextFileDialog(path);
         c.button->click();
         EXPECT_EQ(boxes.count(), 1);
         EXPECT_EQ(toUtf8(boxes.text),
@@ -696,20 +696,20 @@ TEST_F(Win32Window, TheSaveDialogFiltersByThePatternAndWritesTheNameAsTyped) {
     std::vector<std::wstring> listedFirst;
     std::vector<std::wstring> listedAfterPattern;
     bool stayedOpen = false;
-    win32Dialogs::answerNextFileDialog([&](HWND dialog) {
-        offered = win32Dialogs::fileName(dialog);
+    brisel::dialogs::answerNextFileDialog([&](HWND dialog) {
+        offered = brisel::dialogs::fileName(dialog);
         // Into the test's folder, where the pattern then lists what it matches.
-        win32Dialogs::typeFileName(dialog, (m_folder / "*.brs").wstring());
-        win32Dialogs::press(dialog, IDOK);
-        win32Dialogs::later([&, dialog] {
-            listedFirst = win32Dialogs::listedNames(dialog);
-            win32Dialogs::typeFileName(dialog, L"*.txt");
-            win32Dialogs::press(dialog, IDOK);
-            win32Dialogs::later([&, dialog] {
+        brisel::dialogs::typeFileName(dialog, (m_folder / "*.brs").wstring());
+        brisel::dialogs::press(dialog, IDOK);
+        brisel::dialogs::later([&, dialog] {
+            listedFirst = brisel::dialogs::listedNames(dialog);
+            brisel::dialogs::typeFileName(dialog, L"*.txt");
+            brisel::dialogs::press(dialog, IDOK);
+            brisel::dialogs::later([&, dialog] {
                 stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
-                listedAfterPattern = win32Dialogs::listedNames(dialog);
-                win32Dialogs::typeFileName(dialog, L"table");
-                win32Dialogs::press(dialog, IDOK);
+                listedAfterPattern = brisel::dialogs::listedNames(dialog);
+                brisel::dialogs::typeFileName(dialog, L"table");
+                brisel::dialogs::press(dialog, IDOK);
             });
         });
     });
@@ -737,9 +737,9 @@ TEST_F(Win32Window, BothFileDialogsNameTheirFileTypes) {
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.button->name());
         std::vector<std::wstring> types;
-        win32Dialogs::answerNextFileDialog([&](HWND dialog) {
-            types = win32Dialogs::fileTypes(dialog);
-            win32Dialogs::press(dialog, IDCANCEL);
+        brisel::dialogs::answerNextFileDialog([&](HWND dialog) {
+            types = brisel::dialogs::fileTypes(dialog);
+            brisel::dialogs::press(dialog, IDCANCEL);
         });
         d.button->click();
         EXPECT_EQ(types, d.types);
@@ -748,12 +748,12 @@ TEST_F(Win32Window, BothFileDialogsNameTheirFileTypes) {
 
 TEST_F(Win32Window, TheOpenDialogOffersTheFileLoadedLast) {
     const fs::path listing = write("listing.txt", "listing\r\n");
-    windowDriver::confirmNextFileDialog(listing.string());
+    brisel::driver::confirmNextFileDialog(listing.string());
     m_form->B_LoadFile->click();
     std::wstring offered;
-    win32Dialogs::answerNextFileDialog([&](HWND dialog) {
-        offered = win32Dialogs::fileName(dialog);
-        win32Dialogs::press(dialog, IDCANCEL);
+    brisel::dialogs::answerNextFileDialog([&](HWND dialog) {
+        offered = brisel::dialogs::fileName(dialog);
+        brisel::dialogs::press(dialog, IDCANCEL);
     });
     m_form->B_LoadFile->click();
     // The dialog shows the name in the folder that it opened in.
@@ -766,6 +766,6 @@ TEST_F(Win32Window, TheOpenDialogOffersTheFileLoadedLast) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     return RUN_ALL_TESTS();
 }

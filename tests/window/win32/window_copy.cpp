@@ -6,9 +6,9 @@
 
 int main() {
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     Application->createForm(Form1);
-    windowDriver::showWindow(*Form1);
+    brisel::driver::showWindow(*Form1);
     Form1->M_Table->Lines->setText("Caf\xe9\t\x80\t\x93quoted\x94\r\nsecond\r\n");
     Form1->B_CopyClip->setEnabled(true);
     Form1->B_CopyClip->click();

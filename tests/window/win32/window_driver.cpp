@@ -19,8 +19,8 @@
 #include "platform/win32/win32_text.h"
 #include "win32_dialogs.h"
 
-using win32Platform::toUtf8;
-using win32Platform::toWide;
+using brisel::win32::toUtf8;
+using brisel::win32::toWide;
 
 namespace {
 
@@ -33,7 +33,7 @@ HWND clipboardOwner() {
 
 }  // namespace
 
-namespace windowDriver {
+namespace brisel::driver {
 
 void startApplication(TApplication& application) {
     application.initialize();
@@ -42,9 +42,9 @@ void startApplication(TApplication& application) {
 
 void showWindow(TForm& form) {
     form.show();
-    HWND window = win32Platform::windowOf(form);
+    HWND window = brisel::win32::windowOf(form);
     SetForegroundWindow(window);
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
 }
 
 namespace {
@@ -54,19 +54,19 @@ std::wstring offeredName;
 }  // namespace
 
 void confirmNextFileDialog(const std::string& path) {
-    win32Dialogs::answerNextFileDialog([path](HWND dialog) {
-        offeredName = win32Dialogs::fileName(dialog);
-        win32Dialogs::typeFileName(dialog, toWide(path));
-        win32Dialogs::press(dialog, IDOK);
+    brisel::dialogs::answerNextFileDialog([path](HWND dialog) {
+        offeredName = brisel::dialogs::fileName(dialog);
+        brisel::dialogs::typeFileName(dialog, toWide(path));
+        brisel::dialogs::press(dialog, IDOK);
     });
 }
 
 std::string lastOfferedName() { return toUtf8(offeredName); }
 
 void cancelNextFileDialog() {
-    win32Dialogs::answerNextFileDialog([](HWND dialog) {
-        offeredName = win32Dialogs::fileName(dialog);
-        win32Dialogs::press(dialog, IDCANCEL);
+    brisel::dialogs::answerNextFileDialog([](HWND dialog) {
+        offeredName = brisel::dialogs::fileName(dialog);
+        brisel::dialogs::press(dialog, IDCANCEL);
     });
 }
 
@@ -102,7 +102,7 @@ namespace {
 
 TResultsWindow::Impl* resultsWindow() {
     TResultsWindow::Impl* results =
-        TResultsWindow::Impl::of(FindWindowW(win32Platform::resultsClassName, nullptr));
+        TResultsWindow::Impl::of(FindWindowW(brisel::win32::resultsClassName, nullptr));
     return results && IsWindowVisible(results->window) ? results : nullptr;
 }
 
@@ -238,7 +238,7 @@ void pickResultsRow(int row) {
     // As a click on the row: the list selects it and reports the change.
     ListView_SetItemState(results->table, row, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
 }
 
 void pickResultsSection(int section) {
@@ -254,7 +254,7 @@ void pickResultsSection(int section) {
                      MAKEWPARAM(GetDlgCtrlID(results->list), CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(results->list));
     }
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
 }
 
 void pressResultsButton(const std::string& caption) {
@@ -262,7 +262,7 @@ void pressResultsButton(const std::string& caption) {
     if (!results) return;
     HWND button = FindWindowExW(results->window, nullptr, L"BUTTON", toWide(caption).c_str());
     if (button) SendMessageW(button, BM_CLICK, 0, 0);
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
 }
 
 void drawResultsWindow() {
@@ -275,7 +275,7 @@ void drawResultsWindow() {
 void closeResultsWindow() {
     if (TResultsWindow::Impl* results = resultsWindow())
         SendMessageW(results->window, WM_CLOSE, 0, 0);
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
 }
 
 bool clipboardHoldsPicture() {
@@ -288,7 +288,7 @@ bool clipboardHoldsPicture() {
 }
 
 struct ErrorBoxes::Impl {
-    win32Dialogs::MessageBoxes boxes;
+    brisel::dialogs::MessageBoxes boxes;
 };
 
 ErrorBoxes::ErrorBoxes() : m_impl(std::make_unique<Impl>()) {}
@@ -301,4 +301,4 @@ std::string ErrorBoxes::caption() const { return toUtf8(m_impl->boxes.caption); 
 
 std::string ErrorBoxes::text() const { return toUtf8(m_impl->boxes.text); }
 
-}  // namespace windowDriver
+}  // namespace brisel::driver

@@ -70,22 +70,22 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     Application->createForm(Form1);
-    windowDriver::showWindow(*Form1);
-    win32Dialogs::MessageBoxes errors;
-    windowDriver::confirmNextFileDialog(argv[1]);
+    brisel::driver::showWindow(*Form1);
+    brisel::dialogs::MessageBoxes errors;
+    brisel::driver::confirmNextFileDialog(argv[1]);
     Form1->B_LoadFile->click();
     Form1->B_Create->click();
-    win32Dialogs::processMessages();
-    HWND main = win32Platform::windowOf(*Form1);
+    brisel::dialogs::processMessages();
+    HWND main = brisel::win32::windowOf(*Form1);
     if (argc == 5) {
         RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        win32Dialogs::processMessages();
-        saveScreen(win32Platform::toWide(argv[3]));
+        brisel::dialogs::processMessages();
+        saveScreen(brisel::win32::toWide(argv[3]));
     }
     Form1->B_Results->click();
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
     HWND results = FindWindowW(L"BriselResults", nullptr);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -95,7 +95,7 @@ int main(int argc, char* argv[]) {
     if (results) GetWindowRect(results, &resultsFrame);
     const bool whole = errors.count() == 0 && results && inside(mainFrame, monitor.rcWork) &&
                        inside(resultsFrame, monitor.rcWork);
-    const std::string report = std::to_string(win32Platform::dpiOf(main)) + " dpi" +
+    const std::string report = std::to_string(brisel::win32::dpiOf(main)) + " dpi" +
                                described("work area", monitor.rcWork) +
                                described("main", mainFrame) + described("results", resultsFrame) +
                                (whole ? " whole" : " CUT");
@@ -105,8 +105,8 @@ int main(int argc, char* argv[]) {
     }
     if (argc == 5 && results) {
         RedrawWindow(results, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        win32Dialogs::processMessages();
-        saveScreen(win32Platform::toWide(argv[4]));
+        brisel::dialogs::processMessages();
+        saveScreen(brisel::win32::toWide(argv[4]));
     }
     return whole ? 0 : 1;
 }

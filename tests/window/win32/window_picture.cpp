@@ -56,36 +56,36 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     TApplication application;
-    windowDriver::startApplication(application);
+    brisel::driver::startApplication(application);
     Application->createForm(Form1);
-    windowDriver::showWindow(*Form1);
+    brisel::driver::showWindow(*Form1);
 
-    win32Dialogs::MessageBoxes errors;
-    windowDriver::confirmNextFileDialog(argv[1]);
+    brisel::dialogs::MessageBoxes errors;
+    brisel::driver::confirmNextFileDialog(argv[1]);
     Form1->B_LoadFile->click();
     Form1->B_Create->click();
     Form1->M_CapOut->setFocus();
-    win32Dialogs::processMessages();
+    brisel::dialogs::processMessages();
     if (errors.count() > 0) {
-        std::fprintf(stderr, "%s\n", win32Platform::toUtf8(errors.text).c_str());
+        std::fprintf(stderr, "%s\n", brisel::win32::toUtf8(errors.text).c_str());
         return 1;
     }
-    HWND window = win32Platform::windowOf(*Form1);
+    HWND window = brisel::win32::windowOf(*Form1);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    if (!savePicture(window, win32Platform::toWide(argv[2]))) {
+    if (!savePicture(window, brisel::win32::toWide(argv[2]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
     if (argc == 4) {
         Form1->B_Results->click();
-        win32Dialogs::processMessages();
+        brisel::dialogs::processMessages();
         HWND results = FindWindowW(L"BriselResults", nullptr);
         if (!results) {
             std::fprintf(stderr, "no results window\n");
             return 1;
         }
         RedrawWindow(results, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        if (!savePicture(results, win32Platform::toWide(argv[3]))) {
+        if (!savePicture(results, brisel::win32::toWide(argv[3]))) {
             std::fprintf(stderr, "cannot write %s\n", argv[3]);
             return 1;
         }
