@@ -11,8 +11,8 @@
 
 int main() {
     bool open = false;
-    // Another program may hold the clipboard a moment.
-    for (int attempt = 0; attempt < 50 && !open; ++attempt) {
+    // Another program may hold the clipboard a moment; on a loaded machine, several seconds.
+    for (int attempt = 0; attempt < 500 && !open; ++attempt) {
         open = OpenClipboard(nullptr) != FALSE;
         if (!open) Sleep(20);
     }
