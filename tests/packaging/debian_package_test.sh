@@ -164,8 +164,20 @@ desktop-file-validate "$entry" || fail "desktop entry does not validate"
 grep -qx 'Name=Brisel' "$entry" || fail "desktop entry is not named Brisel"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the AppStream metadata does not launch $app_id.desktop"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
+exec_line=$(sed -n '1,/^\[Desktop Action/s/^Exec=//p' "$entry")
 [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not an installed program"
+# A package built with the page installs it, and the entry's action opens it in the browser;
+# one built without has neither.
+if grep -q '^BRISEL_WEB_PAGE:FILEPATH=.' "$build_dir/CMakeCache.txt"; then
+  [ -s "$root/usr/share/brisel/brisel.html" ] || fail "the page is not installed"
+  grep -qx 'Actions=browser;' "$entry" || fail "the desktop entry offers no action"
+  page_line=$(sed -n '/^\[Desktop Action browser\]/,$s/^Exec=//p' "$entry")
+  [ "$page_line" = "xdg-open /usr/share/brisel/brisel.html" ] ||
+    fail "the browser action runs \"$page_line\""
+else
+  [ ! -e "$root/usr/share/brisel/brisel.html" ] || fail "a page is installed"
+  ! grep -q '^Actions=' "$entry" || fail "the desktop entry offers an action without the page"
+fi
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 16 32 64 128; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
