@@ -17,6 +17,7 @@
 
 #include "files_testing.h"
 #include "posix_system.h"
+#include "temporary_names.h"
 
 namespace brisel::io {
 namespace {
@@ -25,30 +26,13 @@ namespace {
 // files.
 bool namedTemporariesOnly = false;
 
-constexpr std::string_view temporaryPrefix = ".brisel-";
-constexpr std::string_view temporarySuffix = ".tmp";
-constexpr std::size_t temporaryDigits = 16;
-
-// Hidden, short, so that it fits wherever the target's name fits, and recognisable as ours.
+// A temporary name that no file is likely to have yet.
 std::string randomTemporaryName() {
     static thread_local std::mt19937_64 random = [] {
         std::random_device seed;
         return std::mt19937_64((std::uint64_t{seed()} << 32) | seed());
     }();
-    char name[32];
-    std::snprintf(name, sizeof name, ".brisel-%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
-    return name;
-}
-
-bool isTemporaryName(std::string_view name) {
-    if (name.size() != temporaryPrefix.size() + temporaryDigits + temporarySuffix.size() ||
-        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
-        return false;
-    }
-    const std::string_view digits = name.substr(temporaryPrefix.size(), temporaryDigits);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return temporaryName<char>(random());
 }
 
 // True where an unnamed file can later be given a name (through /proc/self/fd).
@@ -165,7 +149,7 @@ void removeStaleTemporaries(const Folder& folder) {
         return;
     }
     while (const dirent* entry = ::readdir(entries)) {
-        if (!isTemporaryName(entry->d_name)) continue;
+        if (!isTemporaryName(std::string_view(entry->d_name))) continue;
         const Descriptor file(::openat(folder.fd.get(), entry->d_name,
                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat status {};
