@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of an output that are the same on every system, for the system files only
-// (posix_files.cpp, windows_files.cpp): the ways an output reaches its file, the order of the
+// (posix_save*.cpp, windows_save*.cpp): the ways an output reaches its file, the order of the
 // steps along each, and the rule that a failed step breaks the output. Each system's
 // OutputFile::State has the members used here: `route`, `side`, `finished`, `brokenReason`, and
 // the steps `write`, `finishDirect`, `finishReplacement`, `finishInPlace` and `putInPlace`.

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a table text into typed results: its sections, header rows, estimate rows and notes,
+// each estimate row matched with the listing row it was written as; and what a user is told of
+// results without estimate rows.
 #include "results.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <array>
 #include <cstddef>
-#include <system_error>
+#include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
-
-#include "table/estimate.h"
-#include "table/line_list.h"
-#include "table/pieces.h"
-#include "table/portable.h"
+#include <vector>
 
 namespace brisel::results {
 namespace {
@@ -26,10 +26,6 @@ constexpr std::array<std::string_view, 7> headerTitles = {
 constexpr std::size_t sectionLineCount = 6;
 // A hand-edited section whose closing separator went missing is looked for this far down.
 constexpr std::size_t sectionSearchLimit = 8;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The lines of `text`, broken at CR LF, a lone CR or a lone LF; a final empty line is not counted.
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -156,111 +152,6 @@ void readSection(SelectionSection& section) {
 }
 
 }  // namespace
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-Field readField(std::string_view cell) {
-    Field field;
-    field.text = std::string(cell);
-    const std::string_view printed = trimBlanks(cell);
-    if (printed.empty()) return field;
-    field.kind = Field::Kind::text;
-
-    // Checked by hand first, so that only sign, digits, one point and an exponent pass:
-    // from_chars alone would also take "inf", "nan" and hexadecimal digits.
-    std::size_t at = 0;
-    const bool plus = printed[at] == '+';
-    if (printed[at] == '+' || printed[at] == '-') ++at;
-    std::size_t digits = 0;
-    while (at < printed.size() && isDigit(printed[at])) ++at, ++digits;
-    int decimals = 0;
-    if (at < printed.size() && printed[at] == '.') {
-        ++at;
-        while (at < printed.size() && isDigit(printed[at])) ++at, ++decimals;
-    }
-    if (digits + decimals == 0) return field;
-    bool exponent = false;
-    if (at < printed.size() && (printed[at] == 'e' || printed[at] == 'E')) {
-        exponent = true;
-        ++at;
-        if (at < printed.size() && (printed[at] == '+' || printed[at] == '-')) ++at;
-        std::size_t exponentDigits = 0;
-        while (at < printed.size() && isDigit(printed[at])) ++at, ++exponentDigits;
-        if (exponentDigits == 0) return field;
-    }
-    if (at != printed.size()) return field;
-
-    // from_chars takes a minus sign but no plus sign.
-    const std::string_view number = plus ? printed.substr(1) : printed;
-    double value = 0;
-    const auto [end, error] =
-        portable::fromChars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
-        return field;
-    }
-    field.kind = Field::Kind::number;
-    field.value = value;
-    field.decimals = decimals;
-    field.exponent = exponent;
-    return field;
-}
-
-std::string firstModelName(std::string_view text) {
-    return std::string(table::firstModelName(text));
-}
-
-std::vector<std::string_view> wordsOf(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && isBlank(text[at])) ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !isBlank(text[at])) ++at;
-        if (at > start) words.push_back(text.substr(start, at - start));
-    }
-    return words;
-}
-
-ListingRow listingRowOf(const table::RowFacts& facts) {
-    ListingRow row;
-    row.line = std::string(facts.row);
-    row.model = std::string(facts.model);
-    const Field count = readField(facts.animalsCaptured);
-    if (count.kind == Field::Kind::number) row.animalsCaptured = count.value;
-    row.appropriateModel = std::string(facts.appropriateModel);
-
-    // The row is the label and a tab ahead of each value; the standard error is two parts.
-    const std::string standardErrorCut = std::string(facts.cut[1]).append(facts.cut[2]);
-    const std::array<std::string_view, fieldCount> cut = {
-        facts.cut[0], standardErrorCut, facts.cut[3], facts.cut[4], facts.cut[5], facts.cut[6]};
-    std::size_t valuesSize = fieldCount;
-    for (const std::string_view value : cut) valuesSize += value.size();
-    row.label =
-        std::string(facts.row.substr(0, facts.row.size() - std::min(valuesSize, facts.row.size())));
-
-    const std::array<std::string_view, fieldCount>& stated = facts.stated;
-    // The number the line states rules over the cut, which a tab can move onto another number
-    // as well ("interval\t184" cut as "84").
-    for (std::size_t i = 0; i < fieldCount; ++i) {
-        row.fields[i] = readField(stated[i]);
-        if (row.fields[i].kind != Field::Kind::number) row.fields[i] = readField(cut[i]);
-    }
-    return row;
-}
-
-std::vector<ListingRow> listingRows(std::string_view listing) {
-    std::vector<ListingRow> rows;
-    table::TextLineList table, log;
-    // In pieces, as Create Table scans: a large listing on several processors at once.
-    table::scanTextInPieces(listing, table, log, [&rows](const table::RowFacts& facts) {
-        rows.push_back(listingRowOf(facts));
-    });
-    return rows;
-}
 
 namespace {
 
