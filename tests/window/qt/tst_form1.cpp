@@ -19,8 +19,8 @@
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/qt/windows1252.h"
 #include "table/convert.h"
+#include "table/windows1252.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 
@@ -351,7 +351,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(saved), QByteArray::fromStdString(expected.table));
         m_window.click(m_form->B_CopyClip);
         QCOMPARE(clipboardBytes(), QByteArray::fromStdString(expected.table));
-        QCOMPARE(clipboardText(), windows1252::decode(expected.table));
+        QCOMPARE(clipboardText(),
+                 QString::fromStdU16String(brisel::table::utf16OfWindows1252(expected.table)));
     }
 
     void saveWritesTheTableAreaByteForByte_data() {
