@@ -48,10 +48,10 @@ struct DesignFont {
 };
 
 /// The subclass procedure of a control whose `Impl` answers its window's messages through
-/// `std::optional<LRESULT> handle(HWND, UINT, WPARAM, LPARAM)`. What it does not answer
-/// (nullopt) goes on to the window's own procedure, but for a reflected notification, which is
-/// answered 0 so that the form does as Windows does. No exception crosses the system's code:
-/// one ends the message with a beep, since the controls' commands show their own errors.
+/// `std::optional<LRESULT> handle(HWND, UINT, WPARAM, LPARAM)`. A message it leaves (nullopt)
+/// goes on to the window's own procedure; a reflected notification it leaves is answered 0, so
+/// that the form does as Windows does. No exception crosses the system's code: one ends the
+/// message with a beep, since the controls' commands show their own errors.
 template <class Impl>
 LRESULT CALLBACK controlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                   UINT_PTR /*id*/, DWORD_PTR impl) {
