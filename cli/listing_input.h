@@ -25,7 +25,7 @@ public:
     /// do. Throws FileError "cannot read NAME: reason" for a missing file, a folder or a file
     /// that cannot be opened.
     static ListingInput ofFile(const std::filesystem::path& path);
-    /// Standard input.
+    /// The listing on standard input, read in one pass as it comes.
     static ListingInput ofStandardInput();
 
     /// Reads up to `buffer.size()` bytes; 0 only at the end. Throws FileError "cannot read NAME:

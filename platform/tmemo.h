@@ -34,7 +34,7 @@ public:
     /// The area's text as a line list.
     TStrings* const Lines = &m_lines;
 
-    /// Colour of the text.
+    /// The colour that the text is drawn in, and that of the ground behind it.
     void setTextColor(TColor color);
     void setBackground(TColor color);
     /// Wrapped lines and no scroll bars, or one line per line and both scroll bars (the default).

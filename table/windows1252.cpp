@@ -52,4 +52,29 @@ char windows1252OfUnicode(char16_t character) {
     return '?';
 }
 
+std::u16string utf16OfWindows1252(std::string_view text) {
+    std::u16string out(text.size(), u'\0');
+    for (std::size_t at = 0; at < text.size(); ++at)
+        out[at] = unicodeOfWindows1252(static_cast<unsigned char>(text[at]));
+    return out;
+}
+
+std::string windows1252OfUtf16(std::u16string_view text) {
+    const auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; };
+    const auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (isHigh(unit) || isLow(unit)) {
+            // A pair's two units stand for one character.
+            if (isHigh(unit) && at + 1 < text.size() && isLow(text[at + 1])) ++at;
+            out += '?';
+        } else {
+            out += windows1252OfUnicode(unit);
+        }
+    }
+    return out;
+}
+
 }  // namespace brisel::table

@@ -20,4 +20,13 @@ char windows1252OfUnicode(char16_t character);
 /// or drawing takes inside a text, becomes the replacement character U+FFFD.
 std::string utf8OfWindows1252(std::string_view text);
 
+/// `text` as UTF-16, the text that other programs take: one unit per byte, each its Windows-1252
+/// character, so that every text comes back whole through `windows1252OfUtf16`.
+std::u16string utf16OfWindows1252(std::string_view text);
+
+/// The Windows-1252 bytes of another program's UTF-16 text: one byte per character, "?" for a
+/// character that the code page lacks; a character outside the Basic Multilingual Plane (a
+/// surrogate pair) and a lone half of such a pair give one "?" each.
+std::string windows1252OfUtf16(std::u16string_view text);
+
 }  // namespace brisel::table

@@ -11,12 +11,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <string_view>
 
 #include "platform/tform.h"
 #include "platform/tmemo.h"
 #include "qt_support.h"
 #include "table/windows1252.h"
-#include "windows1252.h"
 
 using namespace brisel::qt;
 
@@ -35,14 +35,18 @@ bool holdsText(const QMimeData* source) {
 // The bytes of dropped or pasted data: Brisel's own, or another program's text in Windows-1252.
 QByteArray bytesOf(const QMimeData* source) {
     if (source->hasFormat(bytesMimeType)) return source->data(bytesMimeType);
-    return windows1252::encode(source->text());
+    const QString text = source->text();
+    const std::u16string_view units(QStringView(text).utf16(),
+                                    static_cast<std::size_t>(text.size()));
+    return QByteArray::fromStdString(brisel::table::windows1252OfUtf16(units));
 }
 
 // Other programs take the text as Unicode in every plain-text form; the forms share one
 // buffer. The platform makes its own forms (UTF8_STRING, CF_UNICODETEXT) from it.
 QMimeData* mimeDataOf(std::string_view bytes) {
     auto* data = new QMimeData;
-    const QByteArray utf8 = windows1252::decode(bytes).toUtf8();
+    const QByteArray utf8 =
+        QString::fromStdU16String(brisel::table::utf16OfWindows1252(bytes)).toUtf8();
     data->setData(plainTextMimeType, utf8);
     data->setData(utf8TextMimeType, utf8);
     data->setData(bytesMimeType, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));

@@ -19,11 +19,11 @@ inline QString toQString(std::string_view utf8) {
 
 inline std::string toUtf8(const QString& text) { return text.toStdString(); }
 
-/// The Qt colour of a colour; a system colour is looked up in the application's palette now.
+/// A design colour as Qt's; a system colour is looked up in the application's palette now.
 QColor toQColor(TColor color);
 
-/// The Qt font of a design font; a face that the system lacks falls back as
-/// `installFaceSubstitutes` says.
+/// A design font as Qt's; a face that the system lacks falls back as `installFaceSubstitutes`
+/// says.
 QFont toQFont(const TFont& font);
 
 /// Makes the fall-back faces of the design's fonts known to Qt; run once by the application.
@@ -33,7 +33,7 @@ void installFaceSubstitutes();
 /// screen, and shrinks it there, its proportions kept, where it is too large.
 void keepOnScreen(QWidget& window, QWidget* owner);
 
-/// The widget of a control.
+/// The widget that a control's handle stands for.
 inline QWidget* widgetOf(const TControl& control) {
     return static_cast<QWidget*>(control.handle());
 }

@@ -7,11 +7,9 @@
 #include <uxtheme.h>
 #include <vsstyle.h>
 
-#include <exception>
 #include <optional>
 #include <string>
 
-#include "platform/tapplication.h"
 #include "platform/tbutton.h"
 #include "platform/tform.h"
 #include "win32_control.h"
@@ -34,18 +32,7 @@ bool modifierDown() {
 struct TButton::Impl {
     explicit Impl(TButton& owner) : button(owner) {}
 
-    static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR /*id*/, DWORD_PTR data) {
-        try {
-            return reinterpret_cast<Impl*>(data)->handle(window, message, wParam, lParam);
-        } catch (const std::exception&) {
-            // No error may cross the system's code; the handlers show their own.
-            beep();
-            return 0;
-        }
-    }
-
-    LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::optional<LRESULT> handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
             case reflected(WM_COMMAND):
                 if (HIWORD(wParam) == BN_CLICKED) button.click();
@@ -72,14 +59,8 @@ struct TButton::Impl {
             case WM_CHAR:
                 if (wParam == L'\r') return 0;
                 break;
-            case WM_NCDESTROY:
-                RemoveWindowSubclass(window, subclass, 0);
-                break;
-            default:
-                if (isReflected(message)) return 0;
-                break;
         }
-        return DefSubclassProc(window, message, wParam, lParam);
+        return std::nullopt;
     }
 
     // Draws the button when its caption has a colour of its own; CDRF_DODEFAULT otherwise.
@@ -134,7 +115,7 @@ TButton::TButton(TForm* owner, std::string_view name)
     : TControl(owner, name), m_impl(std::make_unique<Impl>(*this)) {
     HWND window = owner->impl().makeControl(WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0);
     setHandle(window);
-    SetWindowSubclass(window, Impl::subclass, 0, reinterpret_cast<DWORD_PTR>(m_impl.get()));
+    subclassControl(window, *m_impl);
 }
 
 TButton::~TButton() {

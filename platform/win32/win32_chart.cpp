@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "resultsview/chart_drawing.h"
-#include "win32_support.h"
+#include "win32_looks.h"
+#include "win32_text.h"
 
 namespace brisel::win32 {
 

@@ -14,7 +14,7 @@
 
 namespace brisel::win32 {
 
-/// The window class of forms.
+/// The name of the window class registered for forms, by which `TForm::Impl::of` knows one.
 inline constexpr wchar_t formClassName[] = L"BriselForm";
 
 /// What a form keeps of each of its controls, in design terms, so that it can lay them out

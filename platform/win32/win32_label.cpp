@@ -18,24 +18,13 @@ using namespace brisel::win32;
 
 /// The label's window and the colour of its caption.
 struct TLabel::Impl {
-    static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR /*id*/, DWORD_PTR data) {
-        const auto& label = *reinterpret_cast<const Impl*>(data);
-        switch (message) {
-            case reflected(WM_CTLCOLORSTATIC): {
-                auto context = reinterpret_cast<HDC>(wParam);
-                SetTextColor(context, toColorRef(label.captionColor.value_or(clWindowText)));
-                SetBkMode(context, TRANSPARENT);
-                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            }
-            case WM_NCDESTROY:
-                RemoveWindowSubclass(window, subclass, 0);
-                break;
-            default:
-                if (isReflected(message)) return 0;
-                break;
-        }
-        return DefSubclassProc(window, message, wParam, lParam);
+    std::optional<LRESULT> handle(HWND /*window*/, UINT message, WPARAM wParam,
+                                  LPARAM /*lParam*/) const {
+        if (message != reflected(WM_CTLCOLORSTATIC)) return std::nullopt;
+        auto context = reinterpret_cast<HDC>(wParam);
+        SetTextColor(context, toColorRef(captionColor.value_or(clWindowText)));
+        SetBkMode(context, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
 
     std::optional<TColor> captionColor;
@@ -46,7 +35,7 @@ TLabel::TLabel(TForm* owner, std::string_view name)
     HWND window = owner->impl().makeControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0);
     owner->impl().look(window).fitsCaption = true;
     setHandle(window);
-    SetWindowSubclass(window, Impl::subclass, 0, reinterpret_cast<DWORD_PTR>(m_impl.get()));
+    subclassControl(window, *m_impl);
 }
 
 TLabel::~TLabel() {

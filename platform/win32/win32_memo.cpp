@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "Scintilla.h"
 #include "platform/tapplication.h"
@@ -83,18 +84,7 @@ struct TMemo::Impl {
         }
     }
 
-    static LRESULT CALLBACK subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR /*id*/, DWORD_PTR data) {
-        try {
-            return reinterpret_cast<Impl*>(data)->handle(window, message, wParam, lParam);
-        } catch (const std::exception&) {
-            // No error may cross the system's code; the commands show their own.
-            beep();
-            return 0;
-        }
-    }
-
-    LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::optional<LRESULT> handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
         const auto editor = [&] { result = DefSubclassProc(window, message, wParam, lParam); };
         switch (message) {
@@ -159,15 +149,8 @@ struct TMemo::Impl {
                 DefSubclassProc(window, WM_SIZE, 0, 0);
                 RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
                 return 0;
-            case WM_NCDESTROY:
-                RemoveWindowSubclass(window, subclass, 0);
-                break;
-            default:
-                if (isReflected(message)) return 0;
-                break;
         }
-        editor();
-        return result;
+        return std::nullopt;
     }
 
     // A text that the program puts in piece by piece would have the editor redraw its scroll
@@ -325,7 +308,7 @@ TMemo::TMemo(TForm* owner, std::string_view name)
                           SCK_INSERT + (SCMOD_SHIFT << 16), SCK_DELETE + (SCMOD_SHIFT << 16)})
         send(SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
     m_impl->applyStyle();
-    SetWindowSubclass(window, Impl::subclass, 0, reinterpret_cast<DWORD_PTR>(m_impl.get()));
+    subclassControl(window, *m_impl);
     takeDropsOn(window, [this](const std::function<void()>& edit) { editWhole(edit); });
 }
 

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform_error.h"
 #include "platform/tmemo.h"
+#include "table/windows1252.h"
 #include "win32_application.h"
-#include "win32_windows1252.h"
 
 using namespace brisel::win32;
 
@@ -66,9 +66,9 @@ void TMemo::setClipboardBytes(std::string_view bytes) {
     ClipboardOpen clipboard;
     if (!clipboard) throw PlatformError("Cannot open the clipboard");
     EmptyClipboard();
-    const std::wstring text = wideOfWindows1252(bytes);
-    putOnClipboard(CF_UNICODETEXT, (text.size() + 1) * sizeof(wchar_t), [&](char* block) {
-        std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    const std::u16string text = brisel::table::utf16OfWindows1252(bytes);
+    putOnClipboard(CF_UNICODETEXT, (text.size() + 1) * sizeof(char16_t), [&](char* block) {
+        std::memcpy(block, text.c_str(), (text.size() + 1) * sizeof(char16_t));
     });
     const std::uint64_t length = bytes.size();
     putOnClipboard(bytesFormat(), sizeof length + bytes.size(), [&](char* block) {
@@ -93,10 +93,13 @@ std::optional<std::string> TMemo::clipboardBytes() {
         if (bytes) return bytes;
     }
     if (HANDLE unicode = GetClipboardData(CF_UNICODETEXT)) {
-        const std::size_t size = GlobalSize(unicode) / sizeof(wchar_t);
-        const auto* text = static_cast<const wchar_t*>(GlobalLock(unicode));
+        const auto* text = static_cast<const char16_t*>(GlobalLock(unicode));
         std::optional<std::string> bytes;
-        if (text) bytes = windows1252OfWide(std::wstring_view(text, wcsnlen(text, size)));
+        if (text) {
+            // The text ends at its NUL, or with the block.
+            const std::u16string_view block(text, GlobalSize(unicode) / sizeof(char16_t));
+            bytes = brisel::table::windows1252OfUtf16(block.substr(0, block.find(u'\0')));
+        }
         GlobalUnlock(unicode);
         return bytes;
     }

@@ -8,10 +8,11 @@
 
 #include <atomic>
 #include <cstring>
-#include <cwchar>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include "win32_windows1252.h"
+#include "table/windows1252.h"
 
 using namespace brisel::win32;
 
@@ -83,16 +84,19 @@ public:
         STGMEDIUM original{};
         const HRESULT result = m_source->GetData(&unicode, &original);
         if (FAILED(result)) return result;
-        const auto* text = static_cast<const wchar_t*>(GlobalLock(original.hGlobal));
-        const std::wstring kept =
-            text ? wideOfWindows1252(windows1252OfWide(std::wstring_view(
-                       text, wcsnlen(text, GlobalSize(original.hGlobal) / sizeof(wchar_t)))))
-                 : std::wstring();
+        const auto* text = static_cast<const char16_t*>(GlobalLock(original.hGlobal));
+        std::u16string kept;
+        if (text) {
+            // The text ends at its NUL, or with the block.
+            const std::u16string_view given(text, GlobalSize(original.hGlobal) / sizeof(char16_t));
+            kept = brisel::table::utf16OfWindows1252(
+                brisel::table::windows1252OfUtf16(given.substr(0, given.find(u'\0'))));
+        }
         GlobalUnlock(original.hGlobal);
         ReleaseStgMedium(&original);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (kept.size() + 1) * sizeof(wchar_t));
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (kept.size() + 1) * sizeof(char16_t));
         if (!block) return E_OUTOFMEMORY;
-        std::memcpy(GlobalLock(block), kept.c_str(), (kept.size() + 1) * sizeof(wchar_t));
+        std::memcpy(GlobalLock(block), kept.c_str(), (kept.size() + 1) * sizeof(char16_t));
         GlobalUnlock(block);
         *medium = STGMEDIUM{};
         medium->tymed = TYMED_HGLOBAL;

@@ -9,7 +9,8 @@
 #include "platform/tform.h"
 #include "win32_chart.h"
 #include "win32_clipboard_picture.h"
-#include "win32_support.h"
+#include "win32_control.h"
+#include "win32_text.h"
 
 using namespace brisel::win32;
 using brisel::resultsview::FileType;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The estimates list of the Win32 results window: each cell drawn in the font and on the ground
 // that the results model gives it, a line that is not an estimate row across the columns.
+#include "win32_looks.h"
 #include "win32_results_window.h"
-#include "win32_support.h"
+#include "win32_text.h"
 
 using namespace brisel::win32;
 using brisel::resultsview::Cell;

@@ -13,7 +13,10 @@
 #include "platform/tapplication.h"
 #include "platform/tform.h"
 #include "win32_chart.h"
-#include "win32_support.h"
+#include "win32_control.h"
+#include "win32_looks.h"
+#include "win32_placement.h"
+#include "win32_text.h"
 
 using namespace brisel::win32;
 using brisel::resultsview::Cell;
@@ -68,12 +71,6 @@ void registerClasses() {
 }
 
 }  // namespace
-
-namespace brisel::win32 {
-
-bool isResultsWindow(HWND window) { return TResultsWindow::Impl::of(window) != nullptr; }
-
-}  // namespace brisel::win32
 
 TResultsWindow::Impl::~Impl() {
     if (window) {

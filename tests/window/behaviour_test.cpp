@@ -75,25 +75,6 @@ std::string textOf(Text text) {
     return {};
 }
 
-// The UTF-8 text that other programs read for Windows-1252 bytes.
-std::string utf8OfWindows1252(std::string_view bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        const char16_t unit = brisel::table::unicodeOfWindows1252(static_cast<unsigned char>(byte));
-        if (unit < 0x80) {
-            text += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            text += static_cast<char>(0xC0 | (unit >> 6));
-            text += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (unit >> 12));
-            text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (unit & 0x3F));
-        }
-    }
-    return text;
-}
-
 // The error box that a case ends with, if any.
 enum class Error { none, cannotOpenMissingFile, cannotCreateInMissingFolder };
 
@@ -241,7 +222,7 @@ protected:
             m_form->B_CopyClip->click();
             // Other programs read the table decoded from Windows-1252.
             EXPECT_EQ(brisel::driver::clipboardText(),
-                      utf8OfWindows1252(m_form->M_Table->Lines->text()));
+                      brisel::table::utf8OfWindows1252(m_form->M_Table->Lines->text()));
         } else {
             FAIL() << "unknown command " << command;
         }

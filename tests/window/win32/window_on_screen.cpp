@@ -6,20 +6,15 @@
 // pictures, when asked for, show the whole screen with the main window, then with the results
 // window over it. Exits with 1 when a window is cut.
 #include <windows.h>
-// GDI+ needs the COM types that a lean windows.h leaves out.
-#include <objbase.h>
-// GDI+ writes the picture as a PNG file.
-#include <gdiplus.h>
 
 #include <cstdio>
 #include <string>
 
-#include "briselmain.h"
-#include "platform/win32/win32_control.h"
 #include "platform/win32/win32_looks.h"
-#include "platform/win32/win32_text.h"
-#include "win32_dialogs.h"
-#include "window_driver.h"
+#include "window_grab.h"
+
+using brisel::grab::Area;
+using brisel::grab::savePicture;
 
 namespace {
 
@@ -36,32 +31,6 @@ std::string described(const char* name, const RECT& frame) {
     return text;
 }
 
-// Saves the whole screen as a PNG picture.
-bool saveScreen(const std::wstring& picture) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC source = GetDC(nullptr);
-    HDC copy = CreateCompatibleDC(source);
-    HBITMAP pixels = CreateCompatibleBitmap(source, width, height);
-    HGDIOBJ old = SelectObject(copy, pixels);
-    BitBlt(copy, 0, 0, width, height, source, 0, 0, SRCCOPY);
-    SelectObject(copy, old);
-    DeleteDC(copy);
-    ReleaseDC(nullptr, source);
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    CLSID png{};
-    CLSIDFromString(L"{557CF406-1A04-11D3-9A73-0000F81EF32E}", &png);
-    bool saved = false;
-    {
-        Gdiplus::Bitmap bitmap(pixels, nullptr);
-        saved = bitmap.Save(picture.c_str(), &png, nullptr) == Gdiplus::Ok;
-    }
-    Gdiplus::GdiplusShutdown(token);
-    DeleteObject(pixels);
-    return saved;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -69,32 +38,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s LISTING REPORT.txt [MAIN.png RESULTS.png]\n", argv[0]);
         return 2;
     }
-    TApplication application;
-    brisel::driver::startApplication(application);
-    Application->createForm(Form1);
-    brisel::driver::showWindow(*Form1);
-    brisel::dialogs::MessageBoxes errors;
-    brisel::driver::confirmNextFileDialog(argv[1]);
-    Form1->B_LoadFile->click();
-    Form1->B_Create->click();
-    brisel::dialogs::processMessages();
-    HWND main = brisel::win32::windowOf(*Form1);
-    if (argc == 5) {
-        RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        brisel::dialogs::processMessages();
-        saveScreen(brisel::win32::toWide(argv[3]));
-    }
-    Form1->B_Results->click();
-    brisel::dialogs::processMessages();
-    HWND results = FindWindowW(L"BriselResults", nullptr);
+    brisel::grab::ShownWindows windows(argv[1]);
+    HWND main = windows.main();
+    if (argc == 5) savePicture(main, Area::screen, argv[3]);
+    HWND results = windows.openResults();
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
     RECT mainFrame{}, resultsFrame{};
     GetWindowRect(main, &mainFrame);
     if (results) GetWindowRect(results, &resultsFrame);
-    const bool whole = errors.count() == 0 && results && inside(mainFrame, monitor.rcWork) &&
-                       inside(resultsFrame, monitor.rcWork);
+    const bool whole = windows.errors().count() == 0 && results &&
+                       inside(mainFrame, monitor.rcWork) && inside(resultsFrame, monitor.rcWork);
     const std::string report = std::to_string(brisel::win32::dpiOf(main)) + " dpi" +
                                described("work area", monitor.rcWork) +
                                described("main", mainFrame) + described("results", resultsFrame) +
@@ -103,10 +58,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(file, "%s\n", report.c_str());
         std::fclose(file);
     }
-    if (argc == 5 && results) {
-        RedrawWindow(results, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        brisel::dialogs::processMessages();
-        saveScreen(brisel::win32::toWide(argv[4]));
-    }
+    if (argc == 5 && results) savePicture(results, Area::screen, argv[4]);
     return whole ? 0 : 1;
 }

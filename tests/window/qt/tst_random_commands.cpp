@@ -19,9 +19,9 @@
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/qt/windows1252.h"
 #include "table/line_list.h"
 #include "table/scan.h"
+#include "table/windows1252.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 
@@ -294,7 +294,8 @@ private:
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QVERIFY(data);
         QCOMPARE(clipboardBytes(), before.table);
-        QCOMPARE(clipboardText(), windows1252::decode(before.table.toStdString()));
+        QCOMPARE(clipboardText(), QString::fromStdU16String(brisel::table::utf16OfWindows1252(
+                                      before.table.toStdString())));
         m_copied = before.table;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window, built for real and driven through its buttons, its file dialogs and its
-// message boxes, as a user would drive it.
+// The Qt main window, built for real and driven through its buttons, its file dialogs and its
+// message boxes, as a user would drive it: its looks, places, keys and focus, and what its
+// commands do beyond the cases of the behaviour table (tests/window/behaviour_test.cpp).
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -18,8 +19,8 @@
 #include "briselmain.h"
 #include "dialog_driver.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/qt/windows1252.h"
 #include "table/convert.h"
+#include "table/windows1252.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 
@@ -67,21 +68,11 @@ private:
     void run(const QString& command) {
         if (command == "load") {
             m_window.load(path("listing.txt"));
-        } else if (command == "loadMissing") {
-            MessageBoxWatcher errors;
-            m_window.load(path("no such file.txt"));
-            QCOMPARE(errors.count(), 1);
-        } else if (command == "cancel") {
-            m_window.cancelLoad();
         } else if (command == "paste") {
             WindowFixture::setClipboardText("pasted\r\n");
             m_window.click(m_form->B_Paste);
         } else if (command == "create") {
             m_window.create();
-        } else if (command == "save") {
-            m_window.save(path("table.brs"));
-        } else if (command == "copy") {
-            m_window.click(m_form->B_CopyClip);
         } else {
             QFAIL(qPrintable("unknown command " + command));
         }
@@ -244,33 +235,6 @@ private Q_SLOTS:
         QVERIFY(!bytesOf(m_form->M_Log).contains('\t'));
     }
 
-    void stepButtonsFollowTheCommands_data() {
-        QTest::addColumn<QStringList>("commands");
-        QTest::addColumn<QString>("steps");  // Create, Copy, Save after the last command
-        QTest::addRow("load") << QStringList{"load"} << "E--";
-        QTest::addRow("cancel at start") << QStringList{"cancel"} << "---";
-        QTest::addRow("load, cancel") << QStringList{"load", "cancel"} << "E--";
-        QTest::addRow("missing file at start") << QStringList{"loadMissing"} << "---";
-        QTest::addRow("paste at start") << QStringList{"paste"} << "E--";
-        QTest::addRow("load, create") << QStringList{"load", "create"} << "-EE";
-        QTest::addRow("create, cancel") << QStringList{"load", "create", "cancel"} << "-EE";
-        QTest::addRow("create, missing file")
-            << QStringList{"load", "create", "loadMissing"} << "-EE";
-        QTest::addRow("create, paste") << QStringList{"load", "create", "paste"} << "EEE";
-        QTest::addRow("create, load") << QStringList{"load", "create", "load"} << "E--";
-        QTest::addRow("create, save, copy")
-            << QStringList{"load", "create", "save", "copy"} << "-EE";
-        QTest::addRow("paste, create, paste, create")
-            << QStringList{"paste", "create", "paste", "create"} << "-EE";
-    }
-
-    void stepButtonsFollowTheCommands() {
-        QFETCH(QStringList, commands);
-        QFETCH(QString, steps);
-        for (const QString& command : commands) run(command);
-        QCOMPARE(this->steps(), steps);
-    }
-
     void loadMakesLineEndsUniform_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("listing");
@@ -318,19 +282,6 @@ private Q_SLOTS:
         // The window goes on taking commands.
         run("load");
         QCOMPARE(bytesOf(m_form->M_CapOut), smallListing);
-    }
-
-    void cancelledLoadLeavesOnlyItsNoteAndKeepsTheTable() {
-        run("load");
-        run("create");
-        const QByteArray table = bytesOf(m_form->M_Table);
-        const QByteArray log = bytesOf(m_form->M_Log);
-        MessageBoxWatcher errors;
-        run("cancel");
-        QCOMPARE(errors.count(), 0);
-        QCOMPARE(bytesOf(m_form->M_CapOut), QByteArray("No File loaded!!\r\n"));
-        QCOMPARE(bytesOf(m_form->M_Table), table);
-        QCOMPARE(bytesOf(m_form->M_Log), log);
     }
 
     void openDialogOffersTheLastFileConfirmed() {
@@ -400,7 +351,8 @@ private Q_SLOTS:
         QCOMPARE(readFile(saved), QByteArray::fromStdString(expected.table));
         m_window.click(m_form->B_CopyClip);
         QCOMPARE(clipboardBytes(), QByteArray::fromStdString(expected.table));
-        QCOMPARE(clipboardText(), windows1252::decode(expected.table));
+        QCOMPARE(clipboardText(),
+                 QString::fromStdU16String(brisel::table::utf16OfWindows1252(expected.table)));
     }
 
     void saveWritesTheTableAreaByteForByte_data() {
@@ -456,9 +408,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("readOnly");
-        QTest::addRow("missing folder")
-            << "missing/table.brs"
-            << "Cannot create file %1: No such file or directory." << false;
         QTest::addRow("path through a file") << "listing.txt/table.brs"
                                              << "Cannot create file %1: Not a directory." << false;
         QTest::addRow("file without write permission")
