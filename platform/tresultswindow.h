@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "resultsview/scanned_listing.h"
 #include "tcontrol.h"
 
 class TForm;
@@ -26,6 +27,9 @@ public:
     /// pasted one: it names the listing in the exports and starts the offered file names.
     void open(std::string_view tableText, std::string_view listingText,
               std::string_view listingPath);
+    /// Takes what Create Table's scan told of the rows it wrote, so that opening or updating
+    /// the window on that listing does not scan it again; kept while the window is closed.
+    void takeScan(brisel::resultsview::ScannedListing scan);
     /// Whether the window is open.
     bool isOpen() const;
     /// Shows new texts in the open window, as `open` does, without bringing it forward.

@@ -154,7 +154,7 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
     m_rows->reset();
     m_table->clearSpans();
     for (std::size_t row = 0; row < m_model.rowCount(); ++row) {
-        if (m_model.cell(row, 0).spansRow)
+        if (m_model.spansRow(row))
             m_table->setSpan(static_cast<int>(row), 0, 1, ResultsModel::columnCount);
     }
     m_table->resizeColumnsToContents();
@@ -292,6 +292,8 @@ void ResultsWindow::copyChart() {
 struct TResultsWindow::Impl {
     // Made when first opened.
     std::unique_ptr<brisel::qt::ResultsWindow> window;
+    // The rows of Create Table's scan, until the window is made.
+    brisel::resultsview::ScannedListing scan;
 };
 
 TResultsWindow::TResultsWindow(TForm* owner, std::string_view name)
@@ -308,6 +310,7 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
         m_impl->window = std::make_unique<brisel::qt::ResultsWindow>(runShowingErrors);
         m_impl->window->setWindowIcon(brisel::qt::widgetOf(*m_owner)->windowIcon());
         m_impl->window->closeWith(brisel::qt::widgetOf(*m_owner));
+        m_impl->window->takeScan(std::move(m_impl->scan));
     }
     m_impl->window->showResults(tableText, listingText, listingPath);
     if (!m_impl->window->isVisible())
@@ -315,6 +318,14 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     m_impl->window->show();
     m_impl->window->raise();
     m_impl->window->activateWindow();
+}
+
+void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
+    if (m_impl->window) {
+        m_impl->window->takeScan(std::move(scan));
+    } else {
+        m_impl->scan = std::move(scan);
+    }
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && m_impl->window->isVisible(); }
