@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/platform_error.h"
+#include "resultsview/scanned_listing.h"
 #include "table/line_list.h"
 #include "table/pieces.h"
 
@@ -196,9 +197,18 @@ void TForm1::B_CreateClick(TObject* /*Sender*/) {
     // log too large for its area stops the scan, and the areas and buttons stay as they were.
     AreaDraft table(*M_Table);
     AreaDraft log(*M_Log);
-    brisel::table::scanTextInPieces(M_CapOut->Lines->text(), table, log);
+    // An open results window that has not scanned this listing yet reads the new table against
+    // what the scan tells of each row it writes, so that it need not scan the listing again. A
+    // closed one scans when it opens: the scan asks for no more memory than the table needs.
+    const std::string_view listing = M_CapOut->Lines->text();
+    brisel::resultsview::ScannedListing::Collector rows;
+    const bool following = m_results->needsScanOf(listing);
+    if (following) m_results->takeScan({});
+    brisel::table::scanTextInPieces(listing, table, log,
+                                    following ? rows.sink() : brisel::table::RowFactsSink());
     M_Table->Lines->setText(table.text());
     M_Log->Lines->setText(log.text());
+    if (following) m_results->takeScan(rows.take(listing));
     B_Create->setEnabled(false);
     enableOutputs(true);
     followTable();

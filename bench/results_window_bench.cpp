@@ -2,8 +2,10 @@
 // Prints how long the results window takes, drawn on screen, on every backend alike:
 // results_window_bench LISTING [COPIES]. The listing (one analysis, say) is repeated COPIES
 // times (10,000 by default): the results window opened on its table, Create Table run again
-// with the window open, and the window closed and opened again on the listing alone. Then the
-// window on a table of 1,000 estimate rows.
+// with the window open, the window closed and opened again on the listing alone, and Create
+// Table of a large listing with the window open on the small one (the window then takes the
+// rows from Create Table's scan). Then the window on a table of 1,000 estimate rows. Each
+// figure is the median of three runs, printed beside its target.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,11 @@ double openResults() {
 
 constexpr int runs = 3;
 
+// Everything the window does with 10,000 sections takes less than this.
+constexpr double targetSeconds = 0.5;
+
+const char* verdict(double seconds) { return seconds < targetSeconds ? "met" : "NOT met"; }
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -61,13 +68,14 @@ int main(int argc, char* argv[]) {
     std::string large;
     large.reserve(listing.size() * static_cast<std::size_t>(copies));
     for (int copy = 0; copy < copies; ++copy) large += listing;
+    const std::string longer = large + listing;
 
     TApplication application;
     brisel::driver::startApplication(application);
     Application->createForm(Form1);
     brisel::driver::showWindow(*Form1);
 
-    std::vector<double> opening, creatingAlone, creating, reopening;
+    std::vector<double> opening, creatingAlone, creating, reopening, creatingOther;
     std::size_t sections = 0;
     for (int run = 0; run < runs; ++run) {
         // Create Table without the window, to tell its own time from the window's.
@@ -85,16 +93,28 @@ int main(int argc, char* argv[]) {
         brisel::driver::closeResultsWindow();
         createTable(listing);
         reopening.push_back(openResults());
+        // The window open on the small listing: Create Table of a large one that it has not
+        // read, one copy longer, so that the next run's window reads the first one anew.
+        const Clock::time_point other = Clock::now();
+        createTable(longer);
+        brisel::driver::drawResultsWindow();
+        creatingOther.push_back(secondsSince(other));
         brisel::driver::closeResultsWindow();
     }
     std::printf("results window, %d copies of the listing (%zu sections, %.0f MB):\n", copies,
                 sections, static_cast<double>(large.size()) / 1e6);
-    std::printf("  opens in %.3f s\n", median(opening));
+    std::printf("  opens in %.3f s (target < %.1f s: %s)\n", median(opening), targetSeconds,
+                verdict(median(opening)));
     std::printf(
         "  Create Table with the window open, window drawn: %.3f s (%.3f s without the "
-        "window)\n",
-        median(creating), median(creatingAlone));
-    std::printf("  closed, then opened on the listing alone: %.3f s\n", median(reopening));
+        "window; target < %.1f s: %s)\n",
+        median(creating), median(creatingAlone), targetSeconds, verdict(median(creating)));
+    std::printf(
+        "  Create Table with the window open on another listing, window drawn: %.3f s (target "
+        "< %.1f s: %s)\n",
+        median(creatingOther), targetSeconds, verdict(median(creatingOther)));
+    std::printf("  closed, then opened on the listing alone: %.3f s (target < %.1f s: %s)\n",
+                median(reopening), targetSeconds, verdict(median(reopening)));
 
     // 1,000 estimate rows: the listing's table with its last estimate row repeated.
     createTable(listing);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "resultsview/scanned_listing.h"
 #include "tcontrol.h"
 
 class TForm;
@@ -26,6 +27,12 @@ public:
     /// pasted one: it names the listing in the exports and starts the offered file names.
     void open(std::string_view tableText, std::string_view listingText,
               std::string_view listingPath);
+    /// Whether the window is open and would scan `listingText` to show a table of it: it has
+    /// not got that listing's rows yet.
+    bool needsScanOf(std::string_view listingText) const;
+    /// Takes what Create Table's scan told of the rows it wrote, so that updating the window on
+    /// that listing does not scan it again.
+    void takeScan(brisel::resultsview::ScannedListing scan);
     /// Whether the window is open.
     bool isOpen() const;
     /// Shows new texts in the open window, as `open` does, without bringing it forward.

@@ -63,6 +63,13 @@ bool isSeparator(std::string_view line) {
 }
 
 bool isHeaderRow(std::string_view line) {
+    // Most lines are told apart before they are split: a header row starts with "Model" and
+    // has a tab between each two of its seven cells.
+    if (!trimBlanks(line).starts_with(headerTitles[0]) ||
+        std::count(line.begin(), line.end(), '\t') + 1 !=
+            static_cast<std::ptrdiff_t>(headerTitles.size())) {
+        return false;
+    }
     const std::vector<std::string_view> cells = splitCells(line);
     if (cells.size() != headerTitles.size()) return false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -166,11 +173,7 @@ bool cutByScan(const ListingRow& row) {
 // Finds for each estimate row of a table, in table order, the listing row it was written as.
 class ListingRowMatcher {
 public:
-    explicit ListingRowMatcher(std::span<const ListingRow> rows) : m_rows(rows) {
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            m_indexesOf[rows[index].line].push_back(index);
-        }
-    }
+    explicit ListingRowMatcher(std::span<const ListingRow> rows) : m_rows(rows) {}
 
     // The listing row at `index`, when its label is `label`; it counts as matched.
     const ListingRow* matchAt(std::size_t index, std::string_view label) {
@@ -183,6 +186,14 @@ public:
 
     // The first listing row after the one matched last whose text is `line`; none when none is.
     const ListingRow* match(std::string_view line) {
+        // A table as the scan wrote it holds the rows in their order: the next one is it.
+        if (m_next < m_rows.size() && m_rows[m_next].line == line) return &m_rows[m_next++];
+        // Rows left out or moved by hand are looked up, in an index made when first needed.
+        if (!m_indexed) {
+            for (std::size_t index = 0; index < m_rows.size(); ++index)
+                m_indexesOf[m_rows[index].line].push_back(index);
+            m_indexed = true;
+        }
         const auto found = m_indexesOf.find(line);
         if (found == m_indexesOf.end()) return nullptr;
         const std::vector<std::size_t>& indexes = found->second;
@@ -195,6 +206,7 @@ public:
 private:
     std::span<const ListingRow> m_rows;
     std::unordered_map<std::string_view, std::vector<std::size_t>> m_indexesOf;
+    bool m_indexed = false;
     std::size_t m_next = 0;
 };
 
@@ -245,7 +257,6 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
             results.otherLines.emplace_back(line);
             continue;
         }
-        const std::vector<std::string_view> cells = splitCells(line);
         EstimateRow row;
         row.line = std::string(line);
         row.section = static_cast<int>(results.sections.size()) - 1;
@@ -253,7 +264,8 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
         if (written && cutByScan(*written)) {
             row.label = written->label;
             row.fields = written->fields;
-        } else if (cells.size() == 1 + fieldCount) {
+        } else if (const std::vector<std::string_view> cells = splitCells(line);
+                   cells.size() == 1 + fieldCount) {
             row.label = std::string(cells[0]);
             for (std::size_t i = 0; i < fieldCount; ++i) row.fields[i] = readField(cells[i + 1]);
             if (!written) written = matcher.matchAt(estimateRows, row.label);

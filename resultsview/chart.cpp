@@ -236,55 +236,94 @@ Chart chartOf(std::string name, std::string heading, std::vector<Row> rows,
     return chart;
 }
 
-std::vector<Chart> chartsOf(const results::Results& results) {
+namespace {
+
+// Rows stand in table order, so the rows of a section stand together, those above any section
+// first: a section's rows are found without walking every row.
+struct BySection {
+    bool operator()(const results::EstimateRow& row, int value) const {
+        return row.section < value;
+    }
+    bool operator()(int value, const results::EstimateRow& row) const {
+        return value < row.section;
+    }
+};
+
+std::pair<std::vector<results::EstimateRow>::const_iterator,
+          std::vector<results::EstimateRow>::const_iterator>
+rowsOfSection(const results::Results& results, int section) {
+    return std::equal_range(results.rows.begin(), results.rows.end(), section, BySection{});
+}
+
+// Whether estimate rows stand above every section: they get a chart of their own, the first.
+bool rowsAboveSections(const results::Results& results) {
+    const auto [first, last] = rowsOfSection(results, -1);
+    return std::any_of(first, last, [](const results::EstimateRow& row) { return row.parsed; });
+}
+
+// The section whose chart stands at `index`: -1 for the rows above any section.
+int sectionOfChart(const results::Results& results, std::size_t index) {
+    return static_cast<int>(index) - (rowsAboveSections(results) ? 1 : 0);
+}
+
+Row chartRowOf(const results::EstimateRow& row, std::size_t index) {
     using results::FieldIndex;
+    std::string label = axisLabel(row.label);
+    // A row whose N is no number ("******") has no point to draw: its label says what the
+    // table holds instead.
+    if (const results::Field& n = row.fields[FieldIndex::n]; n.kind == results::Field::Kind::text) {
+        label += " (N " + axisLabel(n.text, 12) + ")";
+    }
+    return rowOf(std::move(label), table::utf8OfWindows1252(row.model),
+                 numberOf(row.fields[FieldIndex::n]),
+                 numberOf(row.fields[FieldIndex::confidenceLower]),
+                 numberOf(row.fields[FieldIndex::confidenceUpper]),
+                 numberOf(row.fields[FieldIndex::likelihoodLower]),
+                 numberOf(row.fields[FieldIndex::likelihoodUpper]), row.appropriate,
+                 static_cast<int>(index));
+}
+
+}  // namespace
+
+std::vector<std::string> chartNames(const results::Results& results) {
+    std::vector<std::string> names;
+    names.reserve(results.sections.size() + 1);
+    if (rowsAboveSections(results) || results.sections.empty()) names.emplace_back("Estimates");
+    for (std::size_t section = 0; section < results.sections.size(); ++section)
+        names.push_back("Model selection " + std::to_string(section + 1));
+    return names;
+}
+
+Chart chartAt(const results::Results& results, std::size_t index) {
+    const int section = sectionOfChart(results, index);
     const int sections = static_cast<int>(results.sections.size());
-    // The rows of each section, those above any section first.
-    std::vector<std::vector<Row>> rowsOf(static_cast<std::size_t>(sections) + 1);
-    // Each section's rows are counted first, so that its list is made once at its size.
-    std::vector<std::size_t> counts(rowsOf.size());
-    for (const results::EstimateRow& row : results.rows) {
-        if (row.parsed) ++counts[static_cast<std::size_t>(row.section + 1)];
+    if (section >= sections || (section < 0 && !rowsAboveSections(results))) {
+        Chart empty = chartOf("Estimates", "", {}, std::nullopt);
+        empty.note = noEstimatesInTable;
+        return empty;
     }
-    for (std::size_t section = 0; section < rowsOf.size(); ++section)
-        rowsOf[section].reserve(counts[section]);
-    for (std::size_t index = 0; index < results.rows.size(); ++index) {
-        const results::EstimateRow& row = results.rows[index];
-        if (!row.parsed) continue;
-        std::string label = axisLabel(row.label);
-        // A row whose N is no number ("******") has no point to draw: its label says what the
-        // table holds instead.
-        if (const results::Field& n = row.fields[FieldIndex::n];
-            n.kind == results::Field::Kind::text) {
-            label += " (N " + axisLabel(n.text, 12) + ")";
-        }
-        rowsOf[static_cast<std::size_t>(row.section + 1)].push_back(rowOf(
-            std::move(label), table::utf8OfWindows1252(row.model),
-            numberOf(row.fields[FieldIndex::n]), numberOf(row.fields[FieldIndex::confidenceLower]),
-            numberOf(row.fields[FieldIndex::confidenceUpper]),
-            numberOf(row.fields[FieldIndex::likelihoodLower]),
-            numberOf(row.fields[FieldIndex::likelihoodUpper]), row.appropriate,
-            static_cast<int>(index)));
+    const auto [first, last] = rowsOfSection(results, section);
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(
+        std::count_if(first, last, [](const results::EstimateRow& row) { return row.parsed; })));
+    for (auto row = first; row != last; ++row) {
+        if (row->parsed)
+            rows.push_back(chartRowOf(*row, static_cast<std::size_t>(row - results.rows.begin())));
     }
+    const std::optional<double> animalsCaptured =
+        results::animalsCapturedOfSection(results, section);
+    if (section < 0) return chartOf("Estimates", "", std::move(rows), animalsCaptured);
+    const std::string& model = results.sections[static_cast<std::size_t>(section)].appropriateModel;
+    return chartOf("Model selection " + std::to_string(section + 1),
+                   model.empty() ? "" : "Appropriate model: " + table::utf8OfWindows1252(model),
+                   std::move(rows), animalsCaptured);
+}
+
+std::vector<Chart> chartsOf(const results::Results& results) {
+    const std::size_t count = chartNames(results).size();
     std::vector<Chart> charts;
-    charts.reserve(rowsOf.size());
-    if (!rowsOf[0].empty()) {
-        charts.push_back(chartOf("Estimates", "", std::move(rowsOf[0]),
-                                 results::animalsCapturedOfSection(results, -1)));
-    }
-    for (int section = 0; section < sections; ++section) {
-        const std::string& model =
-            results.sections[static_cast<std::size_t>(section)].appropriateModel;
-        charts.push_back(
-            chartOf("Model selection " + std::to_string(section + 1),
-                    model.empty() ? "" : "Appropriate model: " + table::utf8OfWindows1252(model),
-                    std::move(rowsOf[static_cast<std::size_t>(section) + 1]),
-                    results::animalsCapturedOfSection(results, section)));
-    }
-    if (charts.empty()) {
-        charts.push_back(chartOf("Estimates", "", {}, std::nullopt));
-        charts.back().note = noEstimatesInTable;
-    }
+    charts.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) charts.push_back(chartAt(results, index));
     return charts;
 }
 

@@ -139,6 +139,14 @@ struct Chart {
 /// results::animalsCapturedOfSection).
 std::vector<Chart> chartsOf(const results::Results& results);
 
+/// The names of the charts that `chartsOf` gives, in its order, without making any chart:
+/// "Estimates" for the rows above any section, "Model selection 1", ...
+std::vector<std::string> chartNames(const results::Results& results);
+
+/// The chart at `index` of those that `chartsOf` gives, made from its own rows alone; an index
+/// out of range gives the empty chart of a table without estimates.
+Chart chartAt(const results::Results& results, std::size_t index);
+
 /// The chart of `rows`, named `name` under `heading`, with M(t+1) at `animalsCaptured`: decides
 /// the axis (every value that it can show in view, with a margin), its ticks, each row's marks,
 /// the line at M(t+1), and the note of a chart with nothing to draw.

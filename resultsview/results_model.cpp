@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 
 #include "io/files.h"
@@ -74,21 +73,20 @@ const char* ResultsModel::columnTitle(int column) {
 
 void ResultsModel::show(std::string_view tableText, std::string_view listingText,
                         std::string_view listingPath) {
-    const std::size_t listingHash = std::hash<std::string_view>{}(listingText);
-    if (!m_listingScanned || listingText.size() != m_listingSize || listingHash != m_listingHash) {
-        m_listingRows = results::listingRows(listingText);
-        m_listingSize = listingText.size();
-        m_listingHash = listingHash;
-        m_listingScanned = true;
-    }
-    m_results = results::readTable(tableText, m_listingRows);
-    m_charts = chart::chartsOf(m_results);
+    // An empty table reads the same against any rows: a listing just loaded is not scanned.
+    if (!tableText.empty() && !m_scan.isOf(listingText)) m_scan = ScannedListing::scan(listingText);
+    m_results = results::readTable(tableText, m_scan.rows());
+    m_sectionNames = chart::chartNames(m_results);
+    // Each estimate row is drawn in its section's chart, after the chart of the rows above any
+    // section when there is one (chart::chartsOf's order).
+    const bool rowsAbove = m_sectionNames.size() > m_results.sections.size();
     m_sectionOfRow.assign(m_results.rows.size(), -1);
-    for (std::size_t section = 0; section < m_charts.size(); ++section) {
-        for (const chart::Row& row : m_charts[section].rows)
-            m_sectionOfRow[static_cast<std::size_t>(row.tableRow)] = static_cast<int>(section);
+    for (std::size_t row = 0; row < m_results.rows.size(); ++row) {
+        const EstimateRow& estimate = m_results.rows[row];
+        if (estimate.parsed) m_sectionOfRow[row] = estimate.section + (rowsAbove ? 1 : 0);
     }
-    if (m_shown >= m_charts.size()) m_shown = 0;
+    if (m_shown >= m_sectionNames.size()) m_shown = 0;
+    makeShownChart();
     m_summary = summaryText();
 
     // Named as brisel-table names a listing file: ".txt" stays ".txt".
@@ -159,12 +157,12 @@ std::string ResultsModel::summaryText() const {
 
 const std::string& ResultsModel::sectionName(std::size_t section) const {
     static const std::string none;
-    return section < m_charts.size() ? m_charts[section].name : none;
+    return section < m_sectionNames.size() ? m_sectionNames[section] : none;
 }
 
 Picker ResultsModel::picker() const {
-    if (m_charts.size() < 2) return Picker::none;
-    return m_charts.size() <= mostTabs ? Picker::tabs : Picker::list;
+    if (m_sectionNames.size() < 2) return Picker::none;
+    return m_sectionNames.size() <= mostTabs ? Picker::tabs : Picker::list;
 }
 
 std::optional<std::size_t> ResultsModel::sectionOfRow(std::size_t row) const {
@@ -173,20 +171,24 @@ std::optional<std::size_t> ResultsModel::sectionOfRow(std::size_t row) const {
 }
 
 void ResultsModel::showSection(std::size_t section) {
-    if (section < m_charts.size()) m_shown = section;
+    if (section >= m_sectionNames.size() || section == m_shown) return;
+    m_shown = section;
+    makeShownChart();
 }
 
 bool ResultsModel::pickRow(std::size_t row) {
     const std::optional<std::size_t> section = sectionOfRow(row);
     if (!section || *section == m_shown) return false;
-    m_shown = *section;
+    showSection(*section);
     return true;
 }
 
-std::span<const chart::Chart> ResultsModel::shownChart() const {
-    if (m_shown >= m_charts.size()) return {};
-    return std::span(&m_charts[m_shown], 1);
+void ResultsModel::makeShownChart() {
+    m_shownChart.clear();
+    if (m_shown < m_sectionNames.size()) m_shownChart.push_back(chart::chartAt(m_results, m_shown));
 }
+
+std::span<const chart::Chart> ResultsModel::shownChart() const { return m_shownChart; }
 
 SaveQuestion ResultsModel::question(Save save, std::span<const FileType> chartTypes) const {
     SaveQuestion asked;
@@ -223,7 +225,7 @@ SaveQuestion ResultsModel::question(Save save, std::span<const FileType> chartTy
                                std::to_string(chart::mostPngRows()) + "). It can be saved as " +
                                typeNames(asked.types) + ".";
             }
-            name += m_charts.size() > 1 ? "-chart-" + std::to_string(m_shown + 1) : "-chart";
+            name += m_sectionNames.size() > 1 ? "-chart-" + std::to_string(m_shown + 1) : "-chart";
             break;
         }
     }

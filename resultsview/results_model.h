@@ -10,6 +10,7 @@
 
 #include "chart.h"
 #include "results/results.h"
+#include "scanned_listing.h"
 
 /// The results window as plain C++: what each view shows and what each of its buttons does, for
 /// every toolkit alike. A view shows the model's cells, its summary and its sections, asks the
@@ -75,28 +76,39 @@ public:
     static const char* columnTitle(int column);
 
     /// Shows `tableText` (Windows-1252 bytes), each estimate row with its model and M(t+1) as
-    /// the scan of `listingText` finds them (the listing is scanned again only when it has
-    /// changed). `listingPath` (UTF-8) is the listing's file, empty for a pasted one: its name
-    /// without folder and extension ("-" when pasted) names the listing in the exports. The
-    /// section shown stays, when there still is one of its number. The texts are not kept.
+    /// the scan of `listingText` finds them (the listing is scanned only when the rows at hand
+    /// are not its own, and the table holds something). `listingPath` (UTF-8) is the listing's
+    /// file, empty for a pasted one: its name without folder and extension ("-" when pasted)
+    /// names the listing in the exports. The section shown stays, when there still is one of its
+    /// number. The texts are not kept. Only the chart of the section shown is made.
     void show(std::string_view tableText, std::string_view listingText,
               std::string_view listingPath);
+    /// Takes the rows of a scan that ran anyway (Create Table's): a show of that listing reads
+    /// its table against them instead of scanning the listing again.
+    void takeScan(ScannedListing scan) { m_scan = std::move(scan); }
+    /// Whether the rows at hand are those of `listingText`: a show of it scans nothing.
+    bool hasScanOf(std::string_view listingText) const { return m_scan.isOf(listingText); }
 
     /// The typed results shown.
     const results::Results& results() const { return m_results; }
-    /// The charts, one per section, in table order.
-    const std::vector<chart::Chart>& charts() const { return m_charts; }
+    /// Every section's chart, in table order, made anew on each call (chart::chartsOf).
+    std::vector<chart::Chart> charts() const { return chart::chartsOf(m_results); }
 
     std::size_t rowCount() const { return m_results.rows.size(); }
     /// The cell at `row` and `column` as shown; a note's text stands in its column 0.
     Cell cell(std::size_t row, int column) const;
+    /// Whether `row` is a note, whose text spans the columns (Cell::spansRow), told without
+    /// making its cell.
+    bool spansRow(std::size_t row) const {
+        return row < m_results.rows.size() && !m_results.rows[row].parsed;
+    }
     /// How many rows the table shows before it scrolls: its rows, at least 3 and at most 12.
     int rowsInView() const;
     /// The line under the table: the counts, and what bold and tinted cells mean when shown.
     const std::string& summary() const { return m_summary; }
 
     /// The sections' charts: how many, what the picker shows for each, and which one a row is in.
-    std::size_t sectionCount() const { return m_charts.size(); }
+    std::size_t sectionCount() const { return m_sectionNames.size(); }
     const std::string& sectionName(std::size_t section) const;
     Picker picker() const;
     /// The section of the chart that `row` is drawn in; none for a note.
@@ -132,14 +144,15 @@ public:
 private:
     std::string summaryText() const;
 
-    // What the scan of the listing shown last told of its rows, and that listing's size and
-    // hash: edits of the table alone do not scan the listing again.
-    std::vector<results::ListingRow> m_listingRows;
-    std::size_t m_listingSize = 0;
-    std::size_t m_listingHash = 0;
-    bool m_listingScanned = false;
+    void makeShownChart();
+
+    // What the scan of the listing shown last, or handed over, told of its rows: edits of the
+    // table alone do not scan the listing again.
+    ScannedListing m_scan;
     results::Results m_results;
-    std::vector<chart::Chart> m_charts;
+    std::vector<std::string> m_sectionNames;
+    // The chart of the section shown, the only one made: one chart, or none before a show.
+    std::vector<chart::Chart> m_shownChart;
     std::vector<int> m_sectionOfRow;
     std::size_t m_shown = 0;
     std::string m_summary;

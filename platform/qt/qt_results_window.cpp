@@ -154,7 +154,7 @@ void ResultsWindow::showResults(std::string_view tableText, std::string_view lis
     m_rows->reset();
     m_table->clearSpans();
     for (std::size_t row = 0; row < m_model.rowCount(); ++row) {
-        if (m_model.cell(row, 0).spansRow)
+        if (m_model.spansRow(row))
             m_table->setSpan(static_cast<int>(row), 0, 1, ResultsModel::columnCount);
     }
     m_table->resizeColumnsToContents();
@@ -315,6 +315,14 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     m_impl->window->show();
     m_impl->window->raise();
     m_impl->window->activateWindow();
+}
+
+bool TResultsWindow::needsScanOf(std::string_view listingText) const {
+    return isOpen() && !m_impl->window->model().hasScanOf(listingText);
+}
+
+void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
+    if (m_impl->window) m_impl->window->takeScan(std::move(scan));
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && m_impl->window->isVisible(); }

@@ -38,8 +38,10 @@ public:
     void closeWith(QWidget* mainWindow);
 
     const brisel::resultsview::ResultsModel& model() const { return m_model; }
-    /// The charts, one per section, in table order.
-    const std::vector<brisel::chart::Chart>& charts() const { return m_model.charts(); }
+    /// Takes the rows of Create Table's scan, as ResultsModel::takeScan does.
+    void takeScan(brisel::resultsview::ScannedListing scan) { m_model.takeScan(std::move(scan)); }
+    /// Every section's chart, in table order, made anew on each call.
+    std::vector<brisel::chart::Chart> charts() const { return m_model.charts(); }
 
     // The buttons' commands. They throw with the user's message.
     void saveWorkbook();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "Scintilla.h"
 #include "io/command_line.h"
@@ -74,14 +75,28 @@ namespace brisel::win32 {
 
 HWND applicationWindow() { return hiddenWindow; }
 
+namespace {
+
+std::function<void()> clipboardPause;
+
+}  // namespace
+
 bool openClipboard() {
     // Another program may hold the clipboard open for a moment.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    constexpr int attempts = 20;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (OpenClipboard(applicationWindow())) return true;
-        Sleep(10);
+        if (attempt == attempts) break;
+        if (clipboardPause) {
+            clipboardPause();
+        } else {
+            Sleep(10);
+        }
     }
     return false;
 }
+
+void setClipboardPause(std::function<void()> pause) { clipboardPause = std::move(pause); }
 
 void dispatchMessage(MSG& message) {
     // A window of the program's own classes that holds controls takes Tab, Shift+Tab and the

@@ -268,6 +268,52 @@ TEST(ChartTest, EmptyCharts) {
     }
 }
 
+// The picker's names come without any chart made, and each chart is made from its own rows
+// alone: the same names and rows as all charts made at once.
+TEST(ChartTest, EachChartMadeAlone) {
+    struct Case {
+        const char* name;
+        std::string table;
+        std::vector<std::string> names;
+        std::vector<std::vector<int>> tableRows;  // of each chart
+    };
+    const std::string section = std::string(79, '-') +
+                                "\r\n x\r\n\r\n Model \tM(o)\r\n Criteria \t1.0\r\n\r\n\r\n" +
+                                std::string(79, '-') + "\r\n";
+    const std::string first = "M(o) first\t100 \t1\t90 \t110\t\t\r\n";
+    const std::string second = "M(h) second\t200 \t1\t190 \t210\t\t\r\n";
+    const std::vector<Case> cases = {
+        {"an empty table", "", {"Estimates"}, {{}}},
+        {"rows above the sections, one section without rows",
+         "a note\r\n" + first + section + section + second,
+         {"Estimates", "Model selection 1", "Model selection 2"},
+         {{1}, {}, {2}}},
+        {"only a note above the sections",
+         "a note\r\n" + section + first + second,
+         {"Model selection 1"},
+         {{1, 2}}},
+        {"rows and no section", first + "a note\r\n" + second, {"Estimates"}, {{0, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const results::Results results = results::readTable(c.table);
+        EXPECT_EQ(chartNames(results), c.names);
+        const std::vector<Chart> all = chartsOf(results);
+        ASSERT_EQ(all.size(), c.names.size());
+        for (std::size_t index = 0; index < c.names.size(); ++index) {
+            const Chart alone = chartAt(results, index);
+            EXPECT_EQ(alone.name, c.names[index]);
+            std::vector<int> tableRows;
+            for (const Row& row : alone.rows) tableRows.push_back(row.tableRow);
+            EXPECT_EQ(tableRows, c.tableRows[index]);
+            EXPECT_EQ(alone.note, all[index].note);
+            EXPECT_EQ(alone.axis.ticks, all[index].axis.ticks);
+        }
+        // Past the last chart: the empty chart of a table without estimates.
+        EXPECT_EQ(chartAt(results, c.names.size()).note, "No estimates in the table");
+    }
+}
+
 // A listing of two analyses: each chart its own rows, heading and M(t+1); the estimators that
 // "See " does not name marked by their model.
 TEST(ChartTest, SectionsWithTheirOwnAnimalsCaptured) {

@@ -392,6 +392,62 @@ TEST(ResultsModel, ASecondShowKeepsTheSectionShownWhileItIsThere) {
     EXPECT_EQ(model.shownSection(), 0u);
 }
 
+// Everything the views show of a model: each row's cells and section, the summary, and each
+// section's name and chart.
+std::string everythingShown(ResultsModel& model) {
+    std::ostringstream shown;
+    for (std::size_t row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < ResultsModel::columnCount; ++column)
+            shown << describe(model.cell(row, column)) << '|';
+        shown << model.sectionOfRow(row).value_or(99) << '\n';
+    }
+    shown << model.summary() << '\n';
+    for (std::size_t section = 0; section < model.sectionCount(); ++section) {
+        model.showSection(section);
+        const chart::Chart& chart = model.shownChart()[0];
+        shown << model.sectionName(section) << ": " << chart.heading << ", "
+              << chart.animalsCapturedLabel << ", " << chart.rows.size() << " rows\n";
+    }
+    return shown.str();
+}
+
+// The rows that Create Table's scan hands over stand for the listing they were scanned from,
+// and only for it: a listing changed since is scanned anew.
+TEST(ResultsModel, HandedOverRowsServeTheirOwnListingOnly) {
+    const std::string& listing = twoAnalyses();
+    // The same listing with the first analysis's M(t+1) changed by hand.
+    std::string edited = listing;
+    const std::string stated = "M(t+1), was   173";
+    for (std::size_t at = edited.find(stated); at != std::string::npos; at = edited.find(stated))
+        edited.replace(at + stated.size() - 3, 3, "171");
+    struct Case {
+        const char* name;
+        std::string scanned;  // the listing the handed-over rows are of
+        std::string shown;    // the listing shown with its table
+    };
+    const Case cases[] = {
+        {"the rows of the listing shown", listing, listing},
+        {"rows of the listing before it was edited", listing, edited},
+        {"rows of another listing", example(), listing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = table::convertListing(c.shown).table;
+        ResultsModel scanning;
+        scanning.show(table, c.shown, "");
+        ResultsModel handed;
+        handed.takeScan(ScannedListing::scan(c.scanned));
+        handed.show(table, c.shown, "");
+        EXPECT_EQ(everythingShown(handed), everythingShown(scanning));
+    }
+    // Rows handed over for a listing are taken as its own, without a scan of it: here those of
+    // the edited listing stand for the original one, whose table then shows the edited M(t+1).
+    ResultsModel handed;
+    handed.takeScan(ScannedListing(listing, results::listingRows(edited)));
+    handed.show(table::convertListing(listing).table, listing, "");
+    EXPECT_EQ(handed.shownChart()[0].animalsCapturedLabel, "M(t+1) = 171");
+}
+
 TEST(ResultsModel, TheFolderOfTheListingStartsTheDialogsUntilANameIsChosen) {
     ResultsModel model;
     const fs::path listing = fs::temp_directory_path() / "field" / "chipmunks.txt";

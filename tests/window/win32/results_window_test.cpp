@@ -14,9 +14,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "briselmain.h"
+#include "platform/platform_error.h"
+#include "platform/win32/win32_application.h"
 #include "platform/win32/win32_chart.h"
 #include "platform/win32/win32_control.h"
 #include "platform/win32/win32_results_window.h"
@@ -304,6 +307,81 @@ TEST_F(ResultsWindowTest, CopyChartGivesOtherProgramsAMetafileAndADib) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     CloseClipboard();
+}
+
+// Holds the clipboard open from a window of a thread of its own, as another program would,
+// until told to let go.
+class ClipboardHolder {
+public:
+    ClipboardHolder() {
+        m_thread = std::thread([this] {
+            HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          nullptr, nullptr);
+            m_held = window && OpenClipboard(window);
+            SetEvent(m_holding);
+            WaitForSingleObject(m_letGo, INFINITE);
+            if (m_held) CloseClipboard();
+            if (window) DestroyWindow(window);
+            SetEvent(m_free);
+        });
+        WaitForSingleObject(m_holding, INFINITE);
+    }
+    ~ClipboardHolder() {
+        letGo();
+        m_thread.join();
+        for (HANDLE event : {m_holding, m_letGo, m_free}) CloseHandle(event);
+    }
+    bool held() const { return m_held; }
+    // Lets go of the clipboard and waits until it is free.
+    void letGo() {
+        if (m_letGoDone) return;
+        m_letGoDone = true;
+        SetEvent(m_letGo);
+        WaitForSingleObject(m_free, INFINITE);
+    }
+
+private:
+    HANDLE m_holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_letGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_free = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool m_held = false;
+    bool m_letGoDone = false;
+    std::thread m_thread;
+};
+
+// Copy Chart while another program holds the clipboard: it tries again, and puts the chart
+// there once the clipboard is let go; a clipboard held throughout gives the one error. The
+// holder lets go in the pause between two attempts, after as many failed ones as a case says,
+// so that nothing depends on how long anything takes.
+TEST_F(ResultsWindowTest, CopyChartTriesAgainWhileTheClipboardIsHeld) {
+    struct Case {
+        const char* name;
+        int failedAttempts;  // before the holder lets go; -1: it never does
+    };
+    const Case cases[] = {
+        {"let go after the first attempt", 1},
+        {"let go after ten attempts", 10},
+        {"held throughout", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        brisel::driver::clearClipboard();
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.held());
+        int pauses = 0;
+        brisel::win32::setClipboardPause([&] {
+            if (++pauses == c.failedAttempts) holder.letGo();
+        });
+        if (c.failedAttempts < 0) {
+            EXPECT_THROW(m_results->copyChart(), PlatformError);
+            EXPECT_EQ(pauses, 19);
+        } else {
+            EXPECT_NO_THROW(m_results->copyChart());
+            EXPECT_EQ(pauses, c.failedAttempts);
+            EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
+        }
+        brisel::win32::setClipboardPause({});
+    }
 }
 
 }  // namespace
