@@ -16,7 +16,6 @@
 namespace brisel::results {
 namespace {
 
-constexpr std::string_view markerText = "Model selection criteria.";
 constexpr std::string_view appropriatePhrase = "Appropriate model probably is";
 constexpr std::array<std::string_view, 7> headerTitles = {
     "Model",         "N", "standarderror", "low 95%conf.int.", "upp 95%conf.int.", "low likelyhood",
