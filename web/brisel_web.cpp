@@ -143,9 +143,8 @@ EMSCRIPTEN_KEEPALIVE int brisel_begin(const char* utf8Name, int pasted) {
         c.results.emplace(c.summary, stemOf(utf8Name));
         c.tee.emplace(c.table, *c.results);
         scan = std::make_unique<brisel::table::StreamingScan>(
-            *c.tee, c.log,
-            [&c](const brisel::table::RowFacts& facts) { c.results->take(facts); }, nullptr,
-            nulOf(pasted));
+            *c.tee, c.log, [&c](const brisel::table::RowFacts& facts) { c.results->take(facts); },
+            nullptr, nulOf(pasted));
     });
 }
 
@@ -204,9 +203,7 @@ EMSCRIPTEN_KEEPALIVE int brisel_export_begin(int kind, int chart) {
         auto made = std::make_unique<Export>();
         made->out = std::make_unique<brisel::web::BufferedOutput>(Channel::output);
         brisel::web::BufferedOutput& out = *made->out;
-        const brisel::results::ByteSink sink = [&out](std::string_view bytes) {
-            out.write(bytes);
-        };
+        const brisel::results::ByteSink sink = [&out](std::string_view bytes) { out.write(bytes); };
         if (kind == 0) {
             made->writer = brisel::results::csvWriter(sink);
         } else if (kind == 1) {
@@ -228,8 +225,8 @@ EMSCRIPTEN_KEEPALIVE int brisel_export_listing(const char* utf8Name, int pasted)
     scanWhat = exporting->what;
     return guarded(scanWhat, [&] {
         dropAll();
-        exportStream = std::make_unique<brisel::results::ResultsStream>(*exporting->writer,
-                                                                        stemOf(utf8Name));
+        exportStream =
+            std::make_unique<brisel::results::ResultsStream>(*exporting->writer, stemOf(utf8Name));
         exportLog = std::make_unique<Dropped>();
         brisel::results::ResultsStream& stream = *exportStream;
         scan = std::make_unique<brisel::table::StreamingScan>(
@@ -296,8 +293,7 @@ EMSCRIPTEN_KEEPALIVE int brisel_zip_begin(int year, int month, int day, int hour
 /// Starts the zip's entry for the table of the listing named `utf8Name`.
 EMSCRIPTEN_KEEPALIVE int brisel_zip_entry(const char* utf8Name) {
     if (!zip) return 0;
-    return guarded("cannot write the .zip of the tables",
-                   [&] { zip->entry(stemOf(utf8Name)); });
+    return guarded("cannot write the .zip of the tables", [&] { zip->entry(stemOf(utf8Name)); });
 }
 
 /// Adds the next `size` bytes of the table to the zip's entry.

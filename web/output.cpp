@@ -25,7 +25,9 @@ void emit(Channel channel, std::string_view bytes) {
     }
 }
 
-BufferedOutput::BufferedOutput(Channel channel) : m_channel(channel) { m_buffer.reserve(pieceSize); }
+BufferedOutput::BufferedOutput(Channel channel) : m_channel(channel) {
+    m_buffer.reserve(pieceSize);
+}
 
 void BufferedOutput::write(std::string_view bytes) {
     if (m_buffer.size() + bytes.size() < pieceSize) {

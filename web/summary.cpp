@@ -63,8 +63,8 @@ void SummaryWriter::estimateRow(std::string_view, const results::SelectionSectio
     } else {
         m_groups += ',';
     }
-    m_groups += std::string("{\"appropriate\":") + (row.appropriate ? "true" : "false") +
-                ",\"cells\":[";
+    m_groups +=
+        std::string("{\"appropriate\":") + (row.appropriate ? "true" : "false") + ",\"cells\":[";
     appendCell(m_groups, row.label);
     for (const auto& field : row.fields) {
         m_groups += ',';

@@ -97,8 +97,8 @@ void TablesZip::finish() {
         try {
             read = state.file.readAt(offset, block);
         } catch (const io::FileError& error) {
-            throw std::runtime_error(std::string(failure) + ": cannot read it back: " +
-                                     error.reason());
+            throw std::runtime_error(std::string(failure) +
+                                     ": cannot read it back: " + error.reason());
         }
         if (read == 0) break;
         emit(Channel::output, std::string_view(block.data(), read));
