@@ -59,13 +59,34 @@ function addBytes(bytes, add, fallback) {
   }
 }
 
+// A reader of `source` that fills one buffer over and over, so that reading a listing of any
+// size leaves no garbage behind; where the browser has none, the stream's own pieces.
+function listingReader(source) {
+  const stream = source.stream();
+  let reader;
+  try {
+    reader = stream.getReader({ mode: 'byob' });
+  } catch {
+    return stream.getReader();
+  }
+  let buffer = new ArrayBuffer(blockSize);
+  return {
+    async read() {
+      const result = await reader.read(new Uint8Array(buffer));
+      if (result.value) buffer = result.value.buffer;
+      return result;
+    },
+    cancel: () => reader.cancel(),
+  };
+}
+
 // Reads the listing `source` (a File, or the Blob of a pasted text) as a stream into the scan
 // under way, telling `progress` of the bytes read; false when cancelled.
 async function scanListing(name, source, progress = () => {}) {
   let reader;
   let read = 0;
   try {
-    reader = source.stream().getReader();
+    reader = listingReader(source);
     for (;;) {
       const { done, value } = await reader.read();
       if (cancelled) {
