@@ -18,8 +18,10 @@ const controls = {
   logArea: byId('M_Log'),
   tableArea: byId('M_Table'),
 };
-// The most bytes of a listing shown in its area; the whole listing is always converted.
-const shownBytes = 64 << 10;
+// The most bytes of a listing, a log and a table shown in their areas, which the browser lays out
+// whole, in one go: more would keep the page from answering for longer than a moment. The whole
+// listing is always converted, and saves and copies take the whole table.
+const shownBytes = 16 << 10;
 // A listing that takes more than a moment to convert.
 const largeListing = 8 << 20;
 let converting = false;
@@ -249,7 +251,12 @@ async function showSelected() {
   if (listing !== selected) return;
   const converted = listing && listing.converted;
   if (converted) {
+    // Each area is laid out in a turn of its own.
+    await nextTurn();
+    if (listing !== selected) return;
     shownPart(controls.logArea, byId('M_LogNote'), converted.log.bytes, converted.log.size);
+    await nextTurn();
+    if (listing !== selected) return;
     shownPart(controls.tableArea, byId('M_TableNote'), converted.table.bytes, converted.table.size);
   } else {
     controls.logArea.value = '';

@@ -15,9 +15,10 @@ const columnTitles = ['Model', 'N', 'Standard error', 'Lower 95% confidence',
 // Each showing of results has its number; a later one stops an earlier one that is not done.
 let resultsShown = 0;
 
-// Lets the page take what waits (a click, a key, a timer) before going on.
+// Lets the page lay out and draw what changed, and take what waits (a click, a key), before
+// going on.
 function nextTurn() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
 function estimatesTable(group) {

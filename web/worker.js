@@ -9,8 +9,8 @@
 let core = null;
 let cancelled = false;
 const blockSize = 1 << 20;
-// The most bytes of a listing's log and table that the page shows.
-const shownBytes = 64 << 10;
+// The most bytes of a listing's log and table that the page shows (page.js says why).
+const shownBytes = 16 << 10;
 let block = 0;
 // What the module hands over: the output being made, and a converted listing's log.
 let output = null;
