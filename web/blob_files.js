@@ -97,9 +97,7 @@ class BlobFile {
       }
       if (!this.window || at < this.windowStart || at >= this.windowStart + this.window.length) {
         const end = Math.min(this.partsSize, at + Math.max(blobFilePiece, count - done));
-        this.window = new Uint8Array(
-          new FileReaderSync().readAsArrayBuffer(this.partsBlob().slice(at, end)));
-        this.windowStart = at;
+        this.readWindow(at, end);
       }
       const from = at - this.windowStart;
       const piece = this.window.subarray(from, Math.min(this.window.length, from + count - done));
@@ -107,6 +105,17 @@ class BlobFile {
       done += piece.length;
     }
     return count;
+  }
+
+  // Reads the bytes from `start` to `end` into the window. They come as a string of one
+  // character a byte, which the worker's heap takes back soon after, where an ArrayBuffer read
+  // so would stay until the collector's far later turn, and many of them add up.
+  readWindow(start, end) {
+    const text = new FileReaderSync().readAsBinaryString(this.partsBlob().slice(start, end));
+    if (!this.window || this.window.length < text.length) this.window = new Uint8Array(blobFilePiece);
+    for (let k = 0; k < text.length; ++k) this.window[k] = text.charCodeAt(k);
+    this.window = this.window.subarray(0, text.length);
+    this.windowStart = start;
   }
 
   truncate(size) {
