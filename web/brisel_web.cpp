@@ -3,8 +3,8 @@
 // and what the scan makes is handed to the worker as it grows (output.h): the table and the log
 // while a listing is converted, the CSV file, the workbook, a chart or the .zip of tables when
 // one is asked for, each by scanning the listings again or reading their tables back. The
-// module keeps nothing that grows with a listing: only the summary of each listing's results
-// and, for a small table, its results whole, for its charts. Every function catches what the
+// module keeps nothing that grows with a listing: only the results of a small table, whole, for
+// its charts. Every function catches what the
 // core throws and keeps its message, so that a failure leaves the module ready for the next call.
 #include <emscripten/emscripten.h>
 
@@ -14,9 +14,11 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart_rows.h"
 #include "output.h"
@@ -50,6 +52,7 @@ struct Export {
     std::string what;
 };
 
+// A log that nobody reads: lines are counted and let go.
 struct Dropped final : brisel::table::LineList {
     int lines = 0;
     int count() const override { return lines; }
@@ -70,9 +73,11 @@ std::unique_ptr<brisel::web::TablesZip> zip;
 std::map<int, brisel::results::Results> kept;
 std::map<int, std::vector<brisel::chart::Chart>> keptCharts;
 int nextId = 1;
+// What the last call made that is not handed on as it grows: a listing's summary.
 std::string made;
 std::string errorMessage;
 
+// Drops the scan under way and what it writes into; an export and a zip stay.
 void dropAll() {
     scan.reset();
     conversion.reset();

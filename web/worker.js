@@ -59,8 +59,9 @@ function addBytes(bytes, add, fallback) {
   }
 }
 
-// A reader of `source` that fills one buffer over and over, so that reading a listing of any
-// size leaves no garbage behind; where the browser has none, the stream's own pieces.
+// A reader of `source` (a listing or a table) that fills one buffer over and over, so that
+// reading one of any size leaves no garbage behind; where the browser has none, the stream's own
+// pieces.
 function listingReader(source) {
   const stream = source.stream();
   let reader;
@@ -192,14 +193,15 @@ const makers = {
     const d = new Date();
     check(core._brisel_zip_begin(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(),
       d.getMinutes(), d.getSeconds()), fallback);
-    const reader = new FileReaderSync();
     for (const id of request.ids) {
       const listing = converted.get(id);
       if (!listing) throw new Failure('no such listing');
       check(withString(listing.name, (name) => core._brisel_zip_entry(name)), fallback);
-      for (let offset = 0; offset < listing.table.size; offset += blockSize) {
-        const piece = listing.table.slice(offset, offset + blockSize);
-        addBytes(new Uint8Array(reader.readAsArrayBuffer(piece)), core._brisel_zip_add, fallback);
+      const reader = listingReader(listing.table);
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        addBytes(value, core._brisel_zip_add, fallback);
       }
     }
     check(core._brisel_zip_finish(), fallback);
