@@ -207,7 +207,7 @@ test('a pasted listing is taken as Windows-1252 text and named results', async (
   sameBytes(table.file, native([pasted]), 'table of the pasted listing');
 });
 
-test('a 100 MB listing: progress, Cancel, and the page answering throughout', async (t) => {
+test('a 100 MB listing: progress, Cancel, the page answering throughout, and its outputs whole', async (t) => {
   const large = join(work, 'large.txt');
   writeLargeListing(large, join(sources, 'examples/chipmunks.txt'), 100e6);
   await load([large]);
@@ -237,6 +237,14 @@ test('a 100 MB listing: progress, Cancel, and the page answering throughout', as
   const table = await session.download('#B_SaveTable');
   sameBytes(table.file, native([large]), 'table of 100 MB');
   rmSync(table.file);
+  // The CSV file and the workbook, whose temporary files and output span many Blobs, the
+  // workbook's written again where its zip headers stand.
+  const csv = await session.download('#B_SaveCsv');
+  sameBytes(csv.file, native(['--format', 'csv', large]), 'CSV of 100 MB');
+  rmSync(csv.file);
+  const workbook = await session.download('#B_SaveWorkbook');
+  sameBytes(workbook.file, nativeFile([large], '.xlsx'), 'workbook of 100 MB');
+  rmSync(workbook.file);
   rmSync(large);
 });
 
