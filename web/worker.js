@@ -127,8 +127,9 @@ async function convert(job) {
     report(total);
     const id = core._brisel_finish();
     check(id, 'cannot convert ' + job.name);
+    const at = core._brisel_made_data();
     const summary = JSON.parse(new TextDecoder().decode(
-      core.HEAPU8.subarray(core._brisel_made_data(), core._brisel_made_data() + core._brisel_made_size())));
+      core.HEAPU8.subarray(at, at + core._brisel_made_size())));
     const table = output.blob('text/tab-separated-values');
     converted.set(id, { name: job.name, source: job.source, pasted: job.pasted, table });
     return { id, table: output.head.shown(), log: log.shown(), summary };
