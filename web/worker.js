@@ -59,26 +59,11 @@ function addBytes(bytes, add, fallback) {
   }
 }
 
-// A reader of `source` (a listing or a table) that fills one buffer over and over, so that
-// reading one of any size leaves no garbage behind; where the browser has none, the stream's own
-// pieces.
+// A reader of `source` (a listing or a table): the stream's own pieces. A reader that brings
+// its own buffer (mode 'byob') would leave less garbage, but in Chromium its first read of a
+// small Blob made in the page sometimes never ends, and the conversion with it.
 function listingReader(source) {
-  const stream = source.stream();
-  let reader;
-  try {
-    reader = stream.getReader({ mode: 'byob' });
-  } catch {
-    return stream.getReader();
-  }
-  let buffer = new ArrayBuffer(blockSize);
-  return {
-    async read() {
-      const result = await reader.read(new Uint8Array(buffer));
-      if (result.value) buffer = result.value.buffer;
-      return result;
-    },
-    cancel: () => reader.cancel(),
-  };
+  return source.stream().getReader();
 }
 
 // Reads the listing `source` (a File, or the Blob of a pasted text) as a stream into the scan
