@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's figures: a 100 MB listing's table, CSV file and workbook made in headless Chromium,
-// against brisel-table pinned to one processor, and the page's peak memory (its renderer
-// process's, the worker and the module included). Prints them; asserts nothing.
+// against brisel-table pinned to one processor; the page's peak memory; the longest wait on the
+// page's thread. Prints them; asserts nothing.
+//
+// The page's memory is its renderer process's, which runs the page's thread and its worker with
+// the module: its peak resident size (VmHWM, exact, which includes the pages of Chromium's own
+// code that every Chromium process shares), and its peak private memory (RssAnon, as Chromium's
+// task manager counts a process's footprint, sampled every 10 ms). The browser process, which
+// holds the Blobs (the tables and outputs kept, the workbook's temporary files) or pages them to
+// disk, is printed beside it.
 //   node bench/web_bench.mjs build-web/brisel.html path/to/brisel-table [MEGABYTES]
 // (the driver comes from tests/web: cd tests/web && npm ci)
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -31,20 +38,51 @@ function nativeSeconds(args) {
   return best;
 }
 
-// The highest resident memory of the page's renderer processes so far, in MiB.
-function pagePeakMemory(profile) {
-  let peak = 0;
+// The renderer process of the page (the one whose command line names the profile and that is
+// no spare one: the largest), and the browser process.
+function processes(profile) {
+  const found = { renderer: [], browser: [] };
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
       const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!command.includes(profile) || !command.includes('--type=renderer')) continue;
-      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-      peak = Math.max(peak, Number(/VmHWM:\s+(\d+)/.exec(status)[1]) / 1024);
+      if (!command.includes(profile)) continue;
+      if (command.includes('--type=renderer')) found.renderer.push(pid);
+      else if (!command.includes('--type=')) found.browser.push(pid);
     } catch {
       // gone meanwhile
     }
   }
-  return peak;
+  return found;
+}
+
+function statusOf(pid) {
+  try {
+    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    const field = (name) => Number(new RegExp(name + ':\\s+(\\d+)').exec(status)[1]) / 1024;
+    return { peak: field('VmHWM'), private: field('RssAnon') };
+  } catch {
+    return { peak: 0, private: 0 };
+  }
+}
+
+// Samples the memory of the page's processes until stopped: the highest of each figure seen.
+function memorySampler(profile) {
+  const highest = { rendererPeak: 0, rendererPrivate: 0, browserPeak: 0, browserPrivate: 0 };
+  const sample = () => {
+    const found = processes(profile);
+    for (const pid of found.renderer) {
+      const { peak, private: own } = statusOf(pid);
+      highest.rendererPeak = Math.max(highest.rendererPeak, peak);
+      highest.rendererPrivate = Math.max(highest.rendererPrivate, own);
+    }
+    for (const pid of found.browser) {
+      const { peak, private: own } = statusOf(pid);
+      highest.browserPeak = Math.max(highest.browserPeak, peak);
+      highest.browserPrivate = Math.max(highest.browserPrivate, own);
+    }
+  };
+  const timer = setInterval(sample, 10);
+  return { read: () => (sample(), { ...highest }), stop: () => clearInterval(timer) };
 }
 
 const native = {
@@ -54,12 +92,13 @@ const native = {
 };
 
 const page = { table: Infinity, csv: Infinity, xlsx: Infinity };
-let longest = 0;
-let memory = 0;
-let tableMemory = 0;
+const longest = { table: 0, results: 0, exports: 0 };
+const memory = { table: null, all: null };
+const most = (a, b) => (a ? Object.fromEntries(Object.keys(b).map((k) => [k, Math.max(a[k], b[k])])) : b);
 for (let k = 0; k < runs; ++k) {
   const session = await openPage(resolve(html));
   const profile = session.browser.process().spawnargs.find((a) => a.startsWith('--user-data-dir='));
+  const sampler = memorySampler(profile);
   try {
     await (await session.page.$('#fileInput')).uploadFile(listing);
     await startResponsivenessProbe(session.page);
@@ -68,16 +107,22 @@ for (let k = 0; k < runs; ++k) {
     await session.page.waitForFunction(() => !document.getElementById('B_SaveTable').disabled,
       { timeout: 600000, polling: 10 });
     page.table = Math.min(page.table, (Date.now() - start) / 1000);
-    longest = Math.max(longest, await stopResponsivenessProbe(session.page));
-    await session.page.waitForSelector('#estimates table');
-    tableMemory = Math.max(tableMemory, pagePeakMemory(profile));
+    longest.table = Math.max(longest.table, await stopResponsivenessProbe(session.page));
+    // The results shown, a few rows at a time.
+    await startResponsivenessProbe(session.page);
+    await session.page.waitForSelector('#results[data-shown="all"]', { timeout: 600000 });
+    longest.results = Math.max(longest.results, await stopResponsivenessProbe(session.page));
+    memory.table = most(memory.table, sampler.read());
+    await startResponsivenessProbe(session.page);
     for (const [kind, button] of [['csv', '#B_SaveCsv'], ['xlsx', '#B_SaveWorkbook']]) {
       start = Date.now();
       await session.download(button);
       page[kind] = Math.min(page[kind], (Date.now() - start) / 1000);
     }
-    memory = Math.max(memory, pagePeakMemory(profile));
+    longest.exports = Math.max(longest.exports, await stopResponsivenessProbe(session.page));
+    memory.all = most(memory.all, sampler.read());
   } finally {
+    sampler.stop();
     await session.close();
   }
 }
@@ -92,6 +137,17 @@ for (const kind of ['table', 'csv', 'xlsx']) {
   console.log(`${kind.padEnd(10)}  ${page[kind].toFixed(2).padStart(8)}   ${native[kind].toFixed(2).padStart(33)}   ` +
     `${(page[kind] / native[kind]).toFixed(1).padStart(5)}×`);
 }
-console.log(`The page's peak memory (its renderer process): ${tableMemory.toFixed(0)} MiB with the ` +
-  `table made, ${memory.toFixed(0)} MiB once the CSV file and the workbook are made too`);
-console.log(`The longest wait on the page's thread while the table was made: ${longest.toFixed(0)} ms`);
+const mib = (value) => `${value.toFixed(0)} MiB`;
+console.log("The page's memory (its renderer process: the page's thread, the worker and the module), " +
+  'peak resident / peak private:');
+console.log(`  with the table made and the results shown: ${mib(memory.table.rendererPeak)} / ` +
+  `${mib(memory.table.rendererPrivate)}`);
+console.log(`  once the CSV file and the workbook are made too: ${mib(memory.all.rendererPeak)} / ` +
+  `${mib(memory.all.rendererPrivate)} (target: under 256 MiB resident, ` +
+  `${memory.all.rendererPeak < 256 ? 'met' : 'NOT met'})`);
+console.log(`  the browser process, which holds the Blobs: ${mib(memory.all.browserPeak)} / ` +
+  `${mib(memory.all.browserPrivate)}`);
+const wait = Math.max(longest.table, longest.results, longest.exports);
+console.log(`The longest wait on the page's thread: ${longest.table.toFixed(0)} ms while the table was ` +
+  `made, ${longest.results.toFixed(0)} ms while the results were shown, ${longest.exports.toFixed(0)} ms ` +
+  `while the CSV file and the workbook were made (target: under 100 ms, ${wait < 100 ? 'met' : 'NOT met'})`);

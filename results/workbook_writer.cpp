@@ -28,6 +28,13 @@ constexpr std::size_t widthLimit = 80;
 // Workbooks carry this creation time (2000-01-01 00:00:00 UTC), so that the same results always
 // give the same bytes.
 constexpr std::time_t fixedCreationTime = 946684800;
+// The rows a sheet takes, its title row included; fewer in a build for tests, which reach the
+// limit with a small listing.
+#ifdef BRISEL_SHEET_ROWS
+constexpr lxw_row_t sheetRows = BRISEL_SHEET_ROWS;
+#else
+constexpr lxw_row_t sheetRows = LXW_ROW_MAX;
+#endif
 // The finished workbook is read back and handed on in blocks of this size.
 constexpr std::size_t blockSize = std::size_t{1} << 20;
 
@@ -174,7 +181,7 @@ private:
 
     template <std::size_t columns>
     void writeRow(Sheet<columns>& sheet, const std::array<cells::Cell, columns>& cells) {
-        if (sheet.rows + 1 >= LXW_ROW_MAX) throw SheetFullError();
+        if (sheet.rows + 1 >= sheetRows) throw SheetFullError();
         ++sheet.rows;
         for (std::size_t column = 0; column < columns; ++column) {
             const std::size_t width = writeCell(sheet.sheet, sheet.rows, column, cells[column]);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Puts the page together into one file: node web/assemble.mjs MODULE_FOLDER OUTPUT.html. The
-// style and the page's script go inline, the worker's script (the module's loader and
-// worker.js) and the WebAssembly module (base64) into script elements that are not run, and
-// the Content-Security-Policy allows exactly these inline parts and no connection at all.
+// style and the page's scripts (one after the other, as one script) go inline, the worker's
+// script (the module's loader and the worker's own files) and the WebAssembly module (base64)
+// into script elements that are not run, and the Content-Security-Policy allows exactly these
+// inline parts and no connection at all.
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync, renameSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -17,8 +18,12 @@ const here = dirname(fileURLToPath(import.meta.url));
 const read = (file) => readFileSync(file, 'utf8');
 
 const style = read(join(here, 'page.css'));
-const script = read(join(here, 'page.js'));
-const worker = read(join(moduleFolder, 'brisel.js')) + '\n' + read(join(here, 'worker.js'));
+// Each file holds one part of the page; those used by others come first.
+const pageScripts = ['text1252.js', 'converter.js', 'listing_list.js', 'results_view.js', 'page.js'];
+const workerScripts = ['blob_files.js', 'outputs.js', 'worker.js'];
+const script = pageScripts.map((file) => read(join(here, file))).join('\n');
+const worker = [read(join(moduleFolder, 'brisel.js')),
+  ...workerScripts.map((file) => read(join(here, file)))].join('\n');
 const wasm = readFileSync(join(moduleFolder, 'brisel.wasm')).toString('base64');
 for (const [name, text] of [['style', style], ['script', script], ['worker', worker]]) {
   if (/<\/(script|style)/i.test(text)) {

@@ -1,66 +1,92 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The core as the page's worker calls it: listings are scanned a block at a time as they are
-// read, kept with their tables, and turned into tables, CSV files, workbooks and a .zip of
-// tables on request. Every function catches what the core throws and returns its message, so
-// that a failure leaves the module ready for the next listing.
+// The core as the page's worker calls it. A listing is scanned a block at a time as it is read,
+// and what the scan makes is handed to the worker as it grows (output.h): the table and the log
+// while a listing is converted, the CSV file, the workbook, a chart or the .zip of tables when
+// one is asked for, each by scanning the listings again or reading their tables back. The
+// module keeps nothing that grows with a listing: only the results of a small table, whole, for
+// its charts. Every function catches what the
+// core throws and keeps its message, so that a failure leaves the module ready for the next call.
 #include <emscripten/emscripten.h>
-#include <minizip/zip.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "results/results.h"
+#include "chart_rows.h"
+#include "output.h"
+#include "results/results_stream.h"
 #include "results/writers.h"
 #include "resultsview/chart.h"
 #include "resultsview/svg_surface.h"
-#include "table/line_list.h"
+#include "summary.h"
 #include "table/scan.h"
-#include "table/windows1252.h"
+#include "tables_zip.h"
 
 namespace {
 
-using brisel::results::ListingRow;
-using brisel::table::TextLineList;
+using brisel::web::Channel;
 
-struct Listing {
-    std::string name;  // the file's name, UTF-8
-    TextLineList table;
-    TextLineList log;
-    std::vector<ListingRow> rows;
-    // The charts, laid out for the first drawing asked for.
-    std::optional<std::vector<brisel::chart::Chart>> charts;
-};
-
+// A conversion: the table and the log go to the worker, the summary stays.
 struct Conversion {
-    Listing listing;
-    std::unique_ptr<brisel::table::StreamingScan> scan;
+    brisel::web::EmittedLines table{Channel::output};
+    brisel::web::EmittedLines log{Channel::log};
+    brisel::web::SummaryWriter summary;
+    std::optional<brisel::results::ResultsStream> results;
+    std::optional<brisel::web::TeeLines> tee;
 };
 
-std::map<int, Listing> listings;
-int nextId = 1;
+// A CSV file or a workbook being written, or the rows of a chart being gathered.
+struct Export {
+    std::unique_ptr<brisel::web::BufferedOutput> out;
+    std::unique_ptr<brisel::results::NumbersWriter> writer;
+    brisel::web::ChartRows* chart = nullptr;
+    // What a failure says it could not do.
+    std::string what;
+};
+
+// A log that nobody reads: lines are counted and let go.
+struct Dropped final : brisel::table::LineList {
+    int lines = 0;
+    int count() const override { return lines; }
+    brisel::table::Text get(int) const override { return {}; }
+    void append(std::string_view) override { ++lines; }
+    void clear() override { lines = 0; }
+};
+
 std::unique_ptr<Conversion> conversion;
-// What the last call made for the page to copy out, or a view of a kept table or log.
+std::unique_ptr<Export> exporting;
+std::unique_ptr<brisel::results::ResultsStream> exportStream;
+std::unique_ptr<Dropped> exportLog;
+std::unique_ptr<brisel::table::StreamingScan> scan;
+// What a failure of the scan under way says it could not do.
+std::string scanWhat;
+std::unique_ptr<brisel::web::TablesZip> zip;
+// The results of small tables, kept for their charts, by listing number.
+std::map<int, brisel::results::Results> kept;
+std::map<int, std::vector<brisel::chart::Chart>> keptCharts;
+int nextId = 1;
+// What the last call made that is not handed on as it grows: a listing's summary.
 std::string made;
-std::string_view output;
 std::string errorMessage;
 
-// The most estimate rows that a summary lists; the outputs always hold them all.
-constexpr std::size_t summaryRows = 500;
+// Drops the scan under way and what it writes into; an export and a zip stay.
+void dropAll() {
+    scan.reset();
+    conversion.reset();
+    exportStream.reset();
+    exportLog.reset();
+}
 
-// Runs `work`, turning what it throws into the message for the page; false when it threw.
+// Runs `work`, turning what it throws into the message for the page; false when it threw, and
+// then the scan, the conversion, the export and the zip under way are dropped.
 template <typename Work>
 bool guarded(std::string_view what, Work&& work) {
     try {
@@ -73,143 +99,26 @@ bool guarded(std::string_view what, Work&& work) {
     }
     made.clear();
     made.shrink_to_fit();
-    output = {};
+    dropAll();
+    exporting.reset();
+    zip.reset();
     return false;
-}
-
-const Listing& listingOf(int id) {
-    const auto found = listings.find(id);
-    if (found == listings.end()) throw std::runtime_error("no such listing");
-    return found->second;
 }
 
 // The name the Listing column and the saved files give a listing: its file name without the
 // last extension, as brisel-table names it.
 std::string stemOf(const std::string& name) { return std::filesystem::path(name).stem().string(); }
 
-std::vector<brisel::results::NamedResults> resultsOf(const int* ids, int count) {
-    std::vector<brisel::results::NamedResults> runs;
-    for (int k = 0; k < count; ++k) {
-        const Listing& listing = listingOf(ids[k]);
-        runs.push_back(
-            {stemOf(listing.name), brisel::results::readTable(listing.table.text(), listing.rows)});
-    }
-    return runs;
+brisel::table::StreamingScan::Nul nulOf(int pasted) {
+    return pasted ? brisel::table::StreamingScan::Nul::isText
+                  : brisel::table::StreamingScan::Nul::endsListing;
 }
 
-void appendJsonString(std::string& json, std::string_view utf8) {
-    json += '"';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            json += escaped;
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
-
-void appendCell(std::string& json, std::string_view windows1252) {
-    appendJsonString(json, brisel::table::utf8OfWindows1252(windows1252));
-}
-
-// The start of a table up to the line of its `count`-th estimate row (the rows the scan told of,
-// in order), the whole table when it has no more.
-std::string_view tableStart(const Listing& listing, std::size_t count) {
-    const std::string_view table = listing.table.text();
-    if (count >= listing.rows.size()) return table;
-    std::size_t found = 0;
-    for (std::size_t start = 0; start < table.size();) {
-        const std::size_t end = std::min(table.find("\r\n", start), table.size());
-        if (table.substr(start, end - start) == listing.rows[found].line && ++found == count) {
-            return table.substr(0, std::min(end + 2, table.size()));
-        }
-        start = end + 2;
-    }
-    return table;
-}
-
-// What the page shows of a listing's results: the model-selection sections and the estimate
-// rows of the table's start (its first `summaryRows` rows), and how many charts and rows the
-// whole table has. Only the start is read into results, so that a large table costs no more
-// memory here than a small one.
-std::string summaryOf(const Listing& listing) {
-    const auto results = brisel::results::readTable(tableStart(listing, summaryRows), listing.rows);
-    // Each model-selection section wrote one line to the log.
-    std::size_t sections = 0;
-    const std::string_view log = listing.log.text();
-    for (std::size_t at = log.find("Model selection found\r\n"); at != std::string_view::npos;
-         at = log.find("Model selection found\r\n", at + 1)) {
-        if (at == 0 || log[at - 1] == '\n') ++sections;
-    }
-    // One chart for the rows above any section, if there are such rows (they come first), and
-    // one per section; one empty chart for a table without either.
-    const bool rowsAbove =
-        std::any_of(results.rows.begin(), results.rows.end(),
-                    [](const auto& row) { return row.parsed && row.section < 0; });
-    const std::size_t charts = std::max<std::size_t>(1, sections + rowsAbove);
-    std::string json = "{\"tableLines\":" + std::to_string(listing.table.count()) +
-                       ",\"logLines\":" + std::to_string(listing.log.count()) +
-                       ",\"charts\":" + std::to_string(charts) +
-                       ",\"sectionCount\":" + std::to_string(sections) + ",\"sections\":[";
-    for (std::size_t k = 0; k < results.sections.size(); ++k) {
-        if (k > 0) json += ',';
-        appendCell(json, results.sections[k].appropriateModel);
-    }
-    std::size_t estimates = 0;
-    json += "],\"rows\":[";
-    for (const auto& row : results.rows) {
-        if (!row.parsed) continue;
-        if (estimates++ > 0) json += ',';
-        json += "{\"section\":" + std::to_string(row.section) +
-                ",\"appropriate\":" + (row.appropriate ? "true" : "false") + ",\"cells\":[";
-        appendCell(json, row.label);
-        for (const auto& field : row.fields) {
-            json += ',';
-            appendCell(json, brisel::results::trimBlanks(field.text));
-        }
-        json += "]}";
-    }
-    json += "],\"estimateRows\":" + std::to_string(listing.rows.size()) + "}";
-    return json;
-}
-
-// The .zip of `names` and `contents`, entries compressed, dated `dosTime` as zip keeps dates.
-std::string zipOf(const std::vector<std::string>& names,
-                  const std::vector<std::string_view>& contents, const zip_fileinfo& info) {
-    const std::string file = "/tmp/brisel-tables.zip";
-    struct Removed {
-        const std::string& file;
-        ~Removed() { std::remove(file.c_str()); }
-    } removed{file};
-    zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) throw std::runtime_error("Cannot make the .zip of the tables");
-    bool written = true;
-    for (std::size_t k = 0; k < names.size() && written; ++k) {
-        // Bit 11: the names are UTF-8.
-        written = zipOpenNewFileInZip4_64(zip, names[k].c_str(), &info, nullptr, 0, nullptr, 0,
-                                          nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                          8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 1 << 11,
-                                          contents[k].size() >= 0xffffffffu) == ZIP_OK;
-        std::string_view rest = contents[k];
-        while (written && !rest.empty()) {
-            const auto piece = static_cast<unsigned>(std::min<std::size_t>(rest.size(), 1 << 20));
-            written = zipWriteInFileInZip(zip, rest.data(), piece) == ZIP_OK;
-            rest.remove_prefix(piece);
-        }
-        if (written) written = zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    if (zipClose(zip, nullptr) != ZIP_OK || !written) {
-        throw std::runtime_error("Cannot make the .zip of the tables");
-    }
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+void writeChart(const brisel::chart::Chart& chart) {
+    brisel::web::BufferedOutput out(Channel::output);
+    brisel::chart::writeChartSvg(std::span(&chart, 1),
+                                 [&out](std::string_view bytes) { out.write(bytes); });
+    out.flush();
 }
 
 }  // namespace
@@ -218,148 +127,193 @@ extern "C" {
 
 /// The message of the last call that failed.
 EMSCRIPTEN_KEEPALIVE const char* brisel_error() { return errorMessage.c_str(); }
-/// The bytes the last call made or showed.
-EMSCRIPTEN_KEEPALIVE const char* brisel_output_data() { return output.data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t brisel_output_size() { return output.size(); }
-/// Lets go of the bytes the last call made, once the page has copied them.
-EMSCRIPTEN_KEEPALIVE void brisel_output_release() {
-    made.clear();
-    made.shrink_to_fit();
-    output = {};
+/// The bytes the last call made that are not handed on as they grow (a summary).
+EMSCRIPTEN_KEEPALIVE const char* brisel_made_data() { return made.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t brisel_made_size() { return made.size(); }
+
+/// Makes `utf8Folder` the folder of temporary files (the workbook's and the .zip's).
+EMSCRIPTEN_KEEPALIVE void brisel_temporary_folder(const char* utf8Folder) {
+    setenv("TMPDIR", utf8Folder, 1);
 }
 
-/// Starts the scan of a listing named `utf8Name`: a file's bytes (`pasted` 0: a NUL byte ends
-/// the listing, as loading a file takes it) or a pasted text (1: NUL is a character). A scan
-/// not finished is dropped.
+/// Starts converting a listing named `utf8Name`: a file's bytes (`pasted` 0: a NUL byte ends
+/// the listing, as loading a file takes it) or a pasted text (1: NUL is a character). Its table
+/// goes to the output and its log to the log as they grow. A scan not finished is dropped.
 EMSCRIPTEN_KEEPALIVE int brisel_begin(const char* utf8Name, int pasted) {
-    conversion.reset();
-    return guarded("cannot convert " + std::string(utf8Name), [&] {
+    dropAll();
+    scanWhat = "cannot convert " + std::string(utf8Name);
+    return guarded(scanWhat, [&] {
         conversion = std::make_unique<Conversion>();
-        conversion->listing.name = utf8Name;
-        auto& listing = conversion->listing;
-        conversion->scan = std::make_unique<brisel::table::StreamingScan>(
-            listing.table, listing.log,
-            [&listing](const brisel::table::RowFacts& facts) {
-                listing.rows.push_back(brisel::results::listingRowOf(facts));
-            },
-            nullptr,
-            pasted ? brisel::table::StreamingScan::Nul::isText
-                   : brisel::table::StreamingScan::Nul::endsListing);
+        Conversion& c = *conversion;
+        c.results.emplace(c.summary, stemOf(utf8Name));
+        c.tee.emplace(c.table, *c.results);
+        scan = std::make_unique<brisel::table::StreamingScan>(
+            *c.tee, c.log, [&c](const brisel::table::RowFacts& facts) { c.results->take(facts); },
+            nullptr, nulOf(pasted));
     });
 }
 
 /// Scans the next `size` bytes of the listing; 0 on failure, the scan then dropped.
 EMSCRIPTEN_KEEPALIVE int brisel_add(const char* bytes, std::size_t size) {
-    if (!conversion) return 0;
-    const bool done = guarded("cannot convert " + conversion->listing.name, [&] {
-        if (!conversion->scan->ended()) conversion->scan->add(std::string_view(bytes, size));
+    if (!scan) {
+        errorMessage = "no listing is being read";
+        return 0;
+    }
+    return guarded(scanWhat, [&] {
+        if (!scan->ended()) scan->add(std::string_view(bytes, size));
     });
-    if (!done) conversion.reset();
-    return done;
 }
 
-/// Ends the listing and keeps it with its table; its number for the calls below, or 0 on
-/// failure.
+/// Ends the listing being converted; its number for the calls below, or 0 on failure. What
+/// was made is the summary of its results (SummaryWriter::json).
 EMSCRIPTEN_KEEPALIVE int brisel_finish() {
-    if (!conversion) return 0;
+    if (!conversion || !scan) return 0;
     int id = 0;
-    guarded("cannot convert " + conversion->listing.name, [&] {
-        conversion->scan->finish();
-        conversion->scan.reset();
+    guarded(scanWhat, [&] {
+        scan->finish();
+        conversion->results->finish();
+        conversion->table.flush();
+        conversion->log.flush();
+        made = conversion->summary.json();
         id = nextId++;
-        listings.emplace(id, std::move(conversion->listing));
+        if (auto results = conversion->summary.takeKept()) kept.emplace(id, std::move(*results));
+        dropAll();
     });
-    conversion.reset();
     return id;
 }
 
-/// Drops the scan under way.
-EMSCRIPTEN_KEEPALIVE void brisel_cancel() { conversion.reset(); }
-
-/// Forgets a listing.
-EMSCRIPTEN_KEEPALIVE void brisel_remove(int id) { listings.erase(id); }
-
-/// Shows the table of a listing (its bytes, as brisel-table writes them).
-EMSCRIPTEN_KEEPALIVE int brisel_table(int id) {
-    return guarded("cannot show the table", [&] { output = listingOf(id).table.text(); });
+/// Drops the scan under way, and the export or the zip it belongs to.
+EMSCRIPTEN_KEEPALIVE void brisel_cancel() {
+    dropAll();
+    exporting.reset();
+    zip.reset();
 }
 
-/// Shows the log of a listing.
-EMSCRIPTEN_KEEPALIVE int brisel_log(int id) {
-    return guarded("cannot show the log", [&] { output = listingOf(id).log.text(); });
+/// Forgets what is kept of a listing.
+EMSCRIPTEN_KEEPALIVE void brisel_remove(int id) {
+    kept.erase(id);
+    keptCharts.erase(id);
 }
 
-/// Makes the summary of a listing's results, as JSON.
-EMSCRIPTEN_KEEPALIVE int brisel_summary(int id) {
-    return guarded("cannot show the results", [&] {
-        made = summaryOf(listingOf(id));
-        output = made;
+/// Starts a CSV file (`kind` 0: brisel-table --format csv, with --combine for more than one
+/// listing), a workbook (1), or the rows of chart `chart` of one listing (2), whose listings
+/// are then scanned one after the other (brisel_export_listing).
+EMSCRIPTEN_KEEPALIVE int brisel_export_begin(int kind, int chart) {
+    dropAll();
+    exporting.reset();
+    const char* what = kind == 0   ? "cannot write the CSV file"
+                       : kind == 1 ? "cannot write the workbook"
+                                   : "cannot draw the chart";
+    return guarded(what, [&] {
+        auto made = std::make_unique<Export>();
+        made->out = std::make_unique<brisel::web::BufferedOutput>(Channel::output);
+        brisel::web::BufferedOutput& out = *made->out;
+        const brisel::results::ByteSink sink = [&out](std::string_view bytes) { out.write(bytes); };
+        if (kind == 0) {
+            made->writer = brisel::results::csvWriter(sink);
+        } else if (kind == 1) {
+            made->writer = brisel::results::workbookWriter(sink);
+        } else {
+            auto rows = std::make_unique<brisel::web::ChartRows>(static_cast<std::size_t>(chart));
+            made->chart = rows.get();
+            made->writer = std::move(rows);
+        }
+        made->what = what;
+        exporting = std::move(made);
     });
 }
 
-/// Makes the CSV file of the listings `ids`, in that order (brisel-table --format csv, with
-/// --combine for more than one).
-EMSCRIPTEN_KEEPALIVE int brisel_csv(const int* ids, int count) {
-    return guarded("cannot write the CSV file", [&] {
-        made = brisel::results::csvBytes(resultsOf(ids, count));
-        output = made;
+/// Starts scanning the next listing of the export, named `utf8Name`, taken as brisel_begin
+/// takes it; its bytes follow through brisel_add.
+EMSCRIPTEN_KEEPALIVE int brisel_export_listing(const char* utf8Name, int pasted) {
+    if (!exporting) return 0;
+    scanWhat = exporting->what;
+    return guarded(scanWhat, [&] {
+        dropAll();
+        exportStream =
+            std::make_unique<brisel::results::ResultsStream>(*exporting->writer, stemOf(utf8Name));
+        exportLog = std::make_unique<Dropped>();
+        brisel::results::ResultsStream& stream = *exportStream;
+        scan = std::make_unique<brisel::table::StreamingScan>(
+            stream, *exportLog,
+            [&stream](const brisel::table::RowFacts& facts) { stream.take(facts); }, nullptr,
+            nulOf(pasted));
     });
 }
 
-/// Makes the workbook of the listings `ids`, in that order.
-EMSCRIPTEN_KEEPALIVE int brisel_workbook(const int* ids, int count) {
-    return guarded("cannot write the workbook", [&] {
-        made = brisel::results::workbookBytes(resultsOf(ids, count));
-        output = made;
+/// Ends the listing scanned for the export.
+EMSCRIPTEN_KEEPALIVE int brisel_export_listing_end() {
+    if (!exporting || !scan) return 0;
+    return guarded(scanWhat, [&] {
+        scan->finish();
+        exportStream->finish();
+        dropAll();
     });
 }
 
-/// Makes the SVG drawing of chart `index` (from 0) of a listing, as brisel-chart draws a chart.
+/// Writes what is left of the export and hands it on.
+EMSCRIPTEN_KEEPALIVE int brisel_export_finish() {
+    if (!exporting) return 0;
+    return guarded(std::string(exporting->what), [&] {
+        exporting->writer->finish();
+        if (const auto* rows = exporting->chart) {
+            if (!rows->found()) throw std::runtime_error("no such chart");
+            const auto charts = brisel::chart::chartsOf(rows->results());
+            writeChart(charts.front());
+        }
+        exporting->out->flush();
+        exporting.reset();
+    });
+}
+
+/// Whether the results of a listing were kept, so that its charts are drawn from them.
+EMSCRIPTEN_KEEPALIVE int brisel_charts_kept(int id) { return kept.contains(id); }
+
+/// Hands on the SVG drawing of chart `index` (from 0) of a listing whose results were kept, as
+/// brisel-chart draws a chart.
 EMSCRIPTEN_KEEPALIVE int brisel_chart_svg(int id, int index) {
     return guarded("cannot draw the chart", [&] {
-        Listing& listing = const_cast<Listing&>(listingOf(id));
-        if (!listing.charts) {
-            listing.charts = brisel::chart::chartsOf(
-                brisel::results::readTable(listing.table.text(), listing.rows));
+        const auto found = kept.find(id);
+        if (found == kept.end()) throw std::runtime_error("no such listing");
+        auto charts = keptCharts.find(id);
+        if (charts == keptCharts.end()) {
+            charts = keptCharts.emplace(id, brisel::chart::chartsOf(found->second)).first;
         }
-        const auto& charts = *listing.charts;
-        if (index < 0 || static_cast<std::size_t>(index) >= charts.size()) {
+        if (index < 0 || static_cast<std::size_t>(index) >= charts->second.size()) {
             throw std::runtime_error("no such chart");
         }
-        made.clear();
-        brisel::chart::writeChartSvg(std::span(charts).subspan(static_cast<std::size_t>(index), 1),
-                                     [](std::string_view bytes) { made += bytes; });
-        output = made;
+        writeChart(charts->second[static_cast<std::size_t>(index)]);
     });
 }
 
-/// Makes the .zip of the tables of the listings `ids`, each as NAME.brs (NAME-2.brs, ... for a
-/// name met before), dated as given.
-EMSCRIPTEN_KEEPALIVE int brisel_zip(const int* ids, int count, int year, int month, int day,
-                                    int hour, int minute, int second) {
+/// Starts the .zip of tables, its entries dated as given (month from 0).
+EMSCRIPTEN_KEEPALIVE int brisel_zip_begin(int year, int month, int day, int hour, int minute,
+                                          int second) {
+    zip.reset();
     return guarded("cannot write the .zip of the tables", [&] {
-        std::vector<std::string> names;
-        std::vector<std::string_view> contents;
-        std::set<std::string> taken;
-        for (int k = 0; k < count; ++k) {
-            const Listing& listing = listingOf(ids[k]);
-            const std::string stem = stemOf(listing.name);
-            std::string name = stem + ".brs";
-            for (int n = 2; !taken.insert(name).second; ++n) {
-                name = stem + "-" + std::to_string(n) + ".brs";
-            }
-            names.push_back(name);
-            contents.push_back(listing.table.text());
-        }
-        zip_fileinfo info{};
-        info.tmz_date.tm_year = static_cast<unsigned>(year);
-        info.tmz_date.tm_mon = static_cast<unsigned>(month);
-        info.tmz_date.tm_mday = static_cast<unsigned>(day);
-        info.tmz_date.tm_hour = static_cast<unsigned>(hour);
-        info.tmz_date.tm_min = static_cast<unsigned>(minute);
-        info.tmz_date.tm_sec = static_cast<unsigned>(second);
-        made = zipOf(names, contents, info);
-        output = made;
+        zip = std::make_unique<brisel::web::TablesZip>(year, month, day, hour, minute, second);
+    });
+}
+
+/// Starts the zip's entry for the table of the listing named `utf8Name`.
+EMSCRIPTEN_KEEPALIVE int brisel_zip_entry(const char* utf8Name) {
+    if (!zip) return 0;
+    return guarded("cannot write the .zip of the tables", [&] { zip->entry(stemOf(utf8Name)); });
+}
+
+/// Adds the next `size` bytes of the table to the zip's entry.
+EMSCRIPTEN_KEEPALIVE int brisel_zip_add(const char* bytes, std::size_t size) {
+    if (!zip) return 0;
+    return guarded("cannot write the .zip of the tables",
+                   [&] { zip->add(std::string_view(bytes, size)); });
+}
+
+/// Ends the zip and hands it on.
+EMSCRIPTEN_KEEPALIVE int brisel_zip_finish() {
+    if (!zip) return 0;
+    return guarded("cannot write the .zip of the tables", [&] {
+        zip->finish();
+        zip.reset();
     });
 }
 

@@ -1,19 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page's worker: runs the core (BriselModule, placed before this script) away from the
-// page's thread. A listing is read as a stream and scanned a block at a time, so that only its
-// table and log are held; outputs are made on request and handed over as bytes.
+// The page's worker: runs the core (BriselModule, placed before this script with blob_files.js
+// and outputs.js) away from the page's thread. A listing is read as a stream and scanned a block
+// at a time; its table is kept as a Blob, which the browser holds outside the page, and every
+// output is made when asked for by scanning the listings again (or reading the tables back),
+// its bytes gathered into Blob parts as the module hands them over.
 'use strict';
 
 let core = null;
 let cancelled = false;
 const blockSize = 1 << 20;
-// The most bytes of a listing's log and table that the page shows; saves take them whole.
-const shownBytes = 64 << 10;
+// The most bytes of a listing's log and table that the page shows (page.js says why).
+const shownBytes = 16 << 10;
 let block = 0;
+// What the module hands over: the output being made, and a converted listing's log.
+let output = null;
+let log = null;
+// The listings converted, by number: {name, source, pasted, table}.
+const converted = new Map();
+
+class Failure extends Error {}
 
 function message(fallback) {
   const text = core.UTF8ToString(core._brisel_error());
   return text || fallback;
+}
+
+// Calls the module; a failure becomes a Failure with its message.
+function check(done, fallback) {
+  if (!done) throw new Failure(message(fallback));
 }
 
 function withString(text, use) {
@@ -27,92 +41,6 @@ function withString(text, use) {
   }
 }
 
-function withInts(values, use) {
-  const at = core._malloc(Math.max(4, values.length * 4));
-  try {
-    core.HEAP32.set(values, at >> 2);
-    return use(at);
-  } finally {
-    core._free(at);
-  }
-}
-
-// The bytes the last call made, copied out of the module's memory, which is then let go.
-function takeOutput(limit = Infinity) {
-  const start = core._brisel_output_data();
-  const size = core._brisel_output_size();
-  const bytes = core.HEAPU8.slice(start, start + Math.min(size, limit));
-  core._brisel_output_release();
-  return { bytes, size };
-}
-
-function addBytes(bytes) {
-  for (let offset = 0; offset < bytes.length; offset += blockSize) {
-    const piece = bytes.subarray(offset, Math.min(bytes.length, offset + blockSize));
-    core.HEAPU8.set(piece, block);
-    if (!core._brisel_add(block, piece.length)) return false;
-  }
-  return true;
-}
-
-// Scans one listing: a File read as a stream, or the bytes of a pasted text.
-async function convert(job) {
-  const total = job.file ? job.file.size : job.bytes.length;
-  if (!withString(job.name, (name) => core._brisel_begin(name, job.file ? 0 : 1))) {
-    return { failed: message('cannot convert ' + job.name) };
-  }
-  let read = 0;
-  let reported = 0;
-  const report = () => {
-    const now = performance.now();
-    if (now - reported < 50 && read < total) return;
-    reported = now;
-    postMessage({ type: 'progress', key: job.key, read, total });
-  };
-  if (job.file) {
-    let reader;
-    try {
-      reader = job.file.stream().getReader();
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (cancelled) {
-          reader.cancel().catch(() => {});
-          core._brisel_cancel();
-          return { cancelled: true };
-        }
-        if (done) break;
-        if (!addBytes(value)) return { failed: message('cannot convert ' + job.name) };
-        read += value.length;
-        report();
-      }
-    } catch (error) {
-      core._brisel_cancel();
-      return { failed: 'cannot read ' + job.name + ': ' + readFailure(error) };
-    }
-  } else {
-    if (!addBytes(job.bytes)) return { failed: message('cannot convert ' + job.name) };
-    read = total;
-  }
-  report();
-  const id = core._brisel_finish();
-  if (!id) return { failed: message('cannot convert ' + job.name) };
-  core._brisel_table(id);
-  const table = takeOutput(shownBytes);
-  core._brisel_log(id);
-  const log = takeOutput(shownBytes);
-  return { id, table, log };
-}
-
-// What the page shows of a listing's results, once its table has been handed over.
-function summarize(key, id) {
-  if (core._brisel_summary(id)) {
-    const summary = JSON.parse(new TextDecoder().decode(takeOutput().bytes));
-    postMessage({ type: 'summary', key, summary });
-  } else {
-    postMessage({ type: 'summary', key, summary: null, failed: message('cannot show the results') });
-  }
-}
-
 // What a browser says of a file it cannot read, in the words the desktop uses.
 function readFailure(error) {
   if (error && error.name === 'NotFoundError') return 'the file is no longer there';
@@ -122,63 +50,204 @@ function readFailure(error) {
   return String(error && error.message ? error.message : error);
 }
 
+// Hands `bytes` to `add` (a function of the module taking a block) a block at a time.
+function addBytes(bytes, add, fallback) {
+  for (let offset = 0; offset < bytes.length; offset += blockSize) {
+    const piece = bytes.subarray(offset, Math.min(bytes.length, offset + blockSize));
+    core.HEAPU8.set(piece, block);
+    check(add(block, piece.length), fallback);
+  }
+}
+
+// A reader of `source` (a listing or a table): the stream's own pieces. A reader that brings
+// its own buffer (mode 'byob') would leave less garbage, but in Chromium its first read of a
+// small Blob made in the page sometimes never ends, and the conversion with it.
+function listingReader(source) {
+  return source.stream().getReader();
+}
+
+// Reads the listing `source` (a File, or the Blob of a pasted text) as a stream into the scan
+// under way, telling `progress` of the bytes read; false when cancelled.
+async function scanListing(name, source, progress = () => {}) {
+  let reader;
+  let read = 0;
+  try {
+    reader = listingReader(source);
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (cancelled) {
+        reader.cancel().catch(() => {});
+        core._brisel_cancel();
+        return false;
+      }
+      if (done) break;
+      addBytes(value, core._brisel_add, 'cannot convert ' + name);
+      read += value.length;
+      progress(read);
+    }
+  } catch (error) {
+    core._brisel_cancel();
+    if (error instanceof Failure) throw error;
+    throw new Failure('cannot read ' + name + ': ' + readFailure(error));
+  }
+  return true;
+}
+
+// Converts one listing: its table kept as a Blob, what the page shows of it handed over.
+async function convert(job) {
+  const total = job.source.size;
+  let reported = 0;
+  const report = (read) => {
+    const now = performance.now();
+    if (now - reported < 50 && read < total) return;
+    reported = now;
+    postMessage({ type: 'progress', key: job.key, read, total });
+  };
+  output = new OutputParts(shownBytes);
+  log = new TextStart(shownBytes);
+  try {
+    check(withString(job.name, (name) => core._brisel_begin(name, job.pasted ? 1 : 0)),
+      'cannot convert ' + job.name);
+    if (!await scanListing(job.name, job.source, report)) return { cancelled: true };
+    report(total);
+    const id = core._brisel_finish();
+    check(id, 'cannot convert ' + job.name);
+    const at = core._brisel_made_data();
+    const summary = JSON.parse(new TextDecoder().decode(
+      core.HEAPU8.subarray(at, at + core._brisel_made_size())));
+    const table = output.blob('text/tab-separated-values');
+    converted.set(id, { name: job.name, source: job.source, pasted: job.pasted, table });
+    return { id, table: output.head.shown(), log: log.shown(), summary };
+  } finally {
+    output = null;
+    log = null;
+  }
+}
+
+// Makes an output of the listings `ids`: `make` calls the module, whose bytes become a Blob.
+async function made(type, make) {
+  output = new OutputParts();
+  try {
+    await make();
+    return output.blob(type);
+  } finally {
+    output = null;
+  }
+}
+
+// Scans each listing of `ids` again into the export under way.
+async function exportListings(ids, fallback) {
+  for (const id of ids) {
+    const listing = converted.get(id);
+    if (!listing) throw new Failure('no such listing');
+    check(withString(listing.name, (name) => core._brisel_export_listing(name, listing.pasted ? 1 : 0)),
+      fallback);
+    if (!await scanListing(listing.name, listing.source)) throw new Failure('cancelled');
+    check(core._brisel_export_listing_end(), fallback);
+  }
+}
+
+const workbookType = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const makers = {
-  table: (request) => core._brisel_table(request.ids[0]),
-  log: (request) => core._brisel_log(request.ids[0]),
-  csv: (request) => withInts(request.ids, (ids) => core._brisel_csv(ids, request.ids.length)),
-  xlsx: (request) =>
-    withInts(request.ids, (ids) => core._brisel_workbook(ids, request.ids.length)),
-  zip: (request) => {
-    const d = new Date();
-    return withInts(request.ids, (ids) =>
-      core._brisel_zip(ids, request.ids.length, d.getFullYear(), d.getMonth(), d.getDate(),
-        d.getHours(), d.getMinutes(), d.getSeconds()));
+  table: async (request) => {
+    const listing = converted.get(request.ids[0]);
+    if (!listing) throw new Failure('no such listing');
+    return listing.table;
   },
-  svg: (request) => core._brisel_chart_svg(request.ids[0], request.chart),
+  csv: (request) => made('text/csv', async () => {
+    check(core._brisel_export_begin(0, 0), 'cannot write the CSV file');
+    await exportListings(request.ids, 'cannot write the CSV file');
+    check(core._brisel_export_finish(), 'cannot write the CSV file');
+  }),
+  xlsx: (request) => made(workbookType, async () => {
+    check(core._brisel_export_begin(1, 0), 'cannot write the workbook');
+    await exportListings(request.ids, 'cannot write the workbook');
+    check(core._brisel_export_finish(), 'cannot write the workbook');
+  }),
+  svg: (request) => made('image/svg+xml', async () => {
+    const [id] = request.ids;
+    if (core._brisel_charts_kept(id)) {
+      check(core._brisel_chart_svg(id, request.chart), 'cannot draw the chart');
+      return;
+    }
+    check(core._brisel_export_begin(2, request.chart), 'cannot draw the chart');
+    await exportListings(request.ids, 'cannot draw the chart');
+    check(core._brisel_export_finish(), 'cannot draw the chart');
+  }),
+  zip: (request) => made('application/zip', async () => {
+    const fallback = 'cannot write the .zip of the tables';
+    const d = new Date();
+    check(core._brisel_zip_begin(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(),
+      d.getMinutes(), d.getSeconds()), fallback);
+    for (const id of request.ids) {
+      const listing = converted.get(id);
+      if (!listing) throw new Failure('no such listing');
+      check(withString(listing.name, (name) => core._brisel_zip_entry(name)), fallback);
+      const reader = listingReader(listing.table);
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        addBytes(value, core._brisel_zip_add, fallback);
+      }
+    }
+    check(core._brisel_zip_finish(), fallback);
+  }),
 };
 
 async function handle(data) {
   switch (data.type) {
     case 'start': {
+      const binary = atob(data.wasm);
+      const wasmBinary = new Uint8Array(binary.length);
+      for (let k = 0; k < binary.length; ++k) wasmBinary[k] = binary.charCodeAt(k);
       core = await BriselModule({
-        wasmBinary: data.wasm,
+        wasmBinary,
         print: () => {},
         printErr: () => {},
+        onBytes: (channel, bytes) => (channel === 0 ? output : log).add(bytes),
       });
+      useBlobFiles(core, '/scratch');
       block = core._malloc(blockSize);
       postMessage({ type: 'ready' });
       break;
     }
     case 'convert': {
       cancelled = false;
-      const converted = [];
       for (const job of data.jobs) {
-        postMessage({ type: 'progress', key: job.key, read: 0, total: job.file ? job.file.size : job.bytes.length });
-        const result = await convert(job);
+        postMessage({ type: 'progress', key: job.key, read: 0, total: job.source.size });
+        let result;
+        try {
+          result = await convert(job);
+        } catch (error) {
+          if (!(error instanceof Failure)) throw error;
+          result = { failed: error.message };
+        }
         if (result.cancelled) {
           postMessage({ type: 'cancelled' });
           return;
         }
-        const transfer = [];
-        if (result.table) transfer.push(result.table.bytes.buffer, result.log.bytes.buffer);
+        const transfer = result.table ? [result.table.bytes.buffer, result.log.bytes.buffer] : [];
         postMessage({ type: 'converted', key: job.key, ...result }, transfer);
-        if (result.id) converted.push([job.key, result.id]);
       }
       postMessage({ type: 'done' });
-      for (const [key, id] of converted) summarize(key, id);
       break;
     }
     case 'output': {
-      if (makers[data.kind](data)) {
-        const { bytes } = takeOutput();
-        postMessage({ type: 'output', seq: data.seq, bytes }, [bytes.buffer]);
-      } else {
-        postMessage({ type: 'output', seq: data.seq, failed: message('cannot make the ' + data.kind) });
+      cancelled = false;
+      try {
+        const blob = await makers[data.kind](data);
+        postMessage({ type: 'output', seq: data.seq, blob });
+      } catch (error) {
+        if (!(error instanceof Failure)) throw error;
+        postMessage({ type: 'output', seq: data.seq, failed: error.message });
       }
       break;
     }
     case 'remove':
-      for (const id of data.ids) core._brisel_remove(id);
+      for (const id of data.ids) {
+        converted.delete(id);
+        core._brisel_remove(id);
+      }
       break;
   }
 }

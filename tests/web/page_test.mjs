@@ -46,10 +46,14 @@ async function load(files) {
   const input = await session.page.$('#fileInput');
   await input.uploadFile(...files);
 }
+// Clicks Create Table and waits for the tables, and for the results of the one shown (which go
+// onto the page a few rows at a time), or for a message.
 async function createTables() {
   await session.page.click('#B_Create');
   await session.page.waitForFunction(() =>
-    !document.getElementById('B_SaveTable').disabled || !document.getElementById('message').hidden,
+    (!document.getElementById('B_SaveTable').disabled &&
+      document.getElementById('results').dataset.shown === 'all') ||
+    !document.getElementById('message').hidden,
   { timeout: 600000 });
 }
 async function message() {
@@ -203,7 +207,7 @@ test('a pasted listing is taken as Windows-1252 text and named results', async (
   sameBytes(table.file, native([pasted]), 'table of the pasted listing');
 });
 
-test('a 100 MB listing: progress, Cancel, and the page answering throughout', async (t) => {
+test('a 100 MB listing: progress, Cancel, the page answering throughout, and its outputs whole', async (t) => {
   const large = join(work, 'large.txt');
   writeLargeListing(large, join(sources, 'examples/chipmunks.txt'), 100e6);
   await load([large]);
@@ -229,10 +233,18 @@ test('a 100 MB listing: progress, Cancel, and the page answering throughout', as
   assert.equal(await message(), '');
   const steps = await session.page.evaluate(() => window.brisel_progress.size);
   assert.ok(steps >= 3, `the progress was shown ${steps} times`);
-  assert.match(await session.page.$eval('#M_TableNote', (n) => n.textContent), /^Showing the first 64\.0 KB of /);
+  assert.match(await session.page.$eval('#M_TableNote', (n) => n.textContent), /^Showing the first 16\.0 KB of /);
   const table = await session.download('#B_SaveTable');
   sameBytes(table.file, native([large]), 'table of 100 MB');
   rmSync(table.file);
+  // The CSV file and the workbook, whose temporary files and output span many Blobs, the
+  // workbook's written again where its zip headers stand.
+  const csv = await session.download('#B_SaveCsv');
+  sameBytes(csv.file, native(['--format', 'csv', large]), 'CSV of 100 MB');
+  rmSync(csv.file);
+  const workbook = await session.download('#B_SaveWorkbook');
+  sameBytes(workbook.file, nativeFile([large], '.xlsx'), 'workbook of 100 MB');
+  rmSync(workbook.file);
   rmSync(large);
 });
 
