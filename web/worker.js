@@ -59,11 +59,29 @@ function addBytes(bytes, add, fallback) {
   }
 }
 
-// A reader of `source` (a listing or a table): the stream's own pieces. A reader that brings
-// its own buffer (mode 'byob') would leave less garbage, but in Chromium its first read of a
-// small Blob made in the page sometimes never ends, and the conversion with it.
+// A reader of `source` (a listing or a table). A file chosen from the disk that is larger than a
+// block fills one buffer over and over (a reader that brings its own buffer), so that reading
+// one of any size leaves no garbage behind. Anything else is read in the stream's own pieces:
+// in Chromium, such a reader's first read of a small Blob made in the page (a pasted listing)
+// sometimes never ended, after a few conversions, and the conversion waited with it.
 function listingReader(source) {
-  return source.stream().getReader();
+  const stream = source.stream();
+  if (!(source instanceof File) || source.size <= blockSize) return stream.getReader();
+  let reader;
+  try {
+    reader = stream.getReader({ mode: 'byob' });
+  } catch {
+    return stream.getReader();
+  }
+  let buffer = new ArrayBuffer(blockSize);
+  return {
+    async read() {
+      const result = await reader.read(new Uint8Array(buffer));
+      if (result.value) buffer = result.value.buffer;
+      return result;
+    },
+    cancel: () => reader.cancel(),
+  };
 }
 
 // Reads the listing `source` (a File, or the Blob of a pasted text) as a stream into the scan
