@@ -1,32 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window given bad listings: what a load shows of any bytes, line ends and sizes up to the
 // areas' capacity, and a table over the capacity refused with one box, nothing that was there
-// lost. The cases that tst_form1 and tst_platform already show are not repeated here.
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
+// lost. The cases that the tst_form1_ programs and tst_platform show are not repeated here.
 
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
-#include <QPushButton>
 #include <QTest>
-#include <csignal>
-#include <cstdio>
-#include <map>
-#include <memory>
 #include <random>
 
 #include "bad_input_fixture.h"
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "table/convert.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 

@@ -7,21 +7,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QTest>
-#include <csignal>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <random>
 
 #include "address_sanitizer.h"
 #include "bad_input_fixture.h"

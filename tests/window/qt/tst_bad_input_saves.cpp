@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window given bad places to save to: names the dialog cannot return, saves that fail
 // keeping every file and the window as they were, and a save through a link.
-#include <pthread.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,20 +10,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <csignal>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 
 #include "bad_input_fixture.h"
 #include "briselmain.h"
 #include "dialog_driver.h"
-#include "table/convert.h"
 #include "window_fixture.h"
 #include "window_probe.h"
 
