@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window given bad listings: what a load shows of any bytes, line ends and sizes up to the
 // areas' capacity, and a table over the capacity refused with one box, nothing that was there
-// lost. The cases that the tst_form1_ programs and tst_platform show are not repeated here.
+// lost. The cases that the tst_form1_ and tst_platform_ programs show are not repeated here.
 
 #include <QFile>
 #include <QMessageBox>
