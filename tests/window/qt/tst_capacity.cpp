@@ -2,7 +2,7 @@
 // The text areas' capacity against everything the user can do to pass it: Paste from Cipboard,
 // Ctrl+V, Shift+Insert and the context menu; typing, Enter, dropping text and duplicating a
 // line; and Create Table, whose table or log may grow past it. The areas here take 1000 bytes,
-// so that every case is quick; the full capacity is shown by tst_bad_input.
+// so that every case is quick; the full capacity is shown by tst_bad_input_listings.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
