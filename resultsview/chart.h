@@ -190,7 +190,8 @@ struct Picture {
     bool fitsPng() const { return height <= Layout::tallestPng; }
 };
 
-/// The picture of `charts`.
+/// The whole picture of `charts`, one panel each under one title and one legend: each panel's
+/// height and the marks the legend shows.
 Picture pictureOf(std::span<const Chart> charts);
 
 /// The most rows that one chart may have to fit a PNG picture.

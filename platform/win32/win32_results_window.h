@@ -13,7 +13,7 @@
 
 namespace brisel::win32 {
 
-/// The window class of results windows.
+/// The name under which the results window's class is registered, by which the tests find it.
 inline constexpr wchar_t resultsClassName[] = L"BriselResults";
 
 }  // namespace brisel::win32
