@@ -197,18 +197,16 @@ void TForm1::B_CreateClick(TObject* /*Sender*/) {
     // log too large for its area stops the scan, and the areas and buttons stay as they were.
     AreaDraft table(*M_Table);
     AreaDraft log(*M_Log);
-    // An open results window that has not scanned this listing yet reads the new table against
-    // what the scan tells of each row it writes, so that it need not scan the listing again. A
-    // closed one scans when it opens: the scan asks for no more memory than the table needs.
+    // The results window, open or opened later, reads the new table against what the scan
+    // tells of each row it writes, packed small, so that it need not scan the listing again.
+    // The rows of the last scan are dropped first: they are of another listing.
     const std::string_view listing = M_CapOut->Lines->text();
     brisel::resultsview::ScannedListing::Collector rows;
-    const bool following = m_results->needsScanOf(listing);
-    if (following) m_results->takeScan({});
-    brisel::table::scanTextInPieces(listing, table, log,
-                                    following ? rows.sink() : brisel::table::RowFactsSink());
+    m_results->takeScan({});
+    brisel::table::scanTextInPieces(listing, table, log, rows.sink());
     M_Table->Lines->setText(table.text());
     M_Log->Lines->setText(log.text());
-    if (following) m_results->takeScan(rows.take(listing));
+    m_results->takeScan(rows.take(listing));
     B_Create->setEnabled(false);
     enableOutputs(true);
     followTable();

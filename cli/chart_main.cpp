@@ -164,10 +164,8 @@ void scanStream(const std::string& name, brisel::cli::ListingInput& listing, Cha
 // grow as rows are found, the listing itself is never held, and a NUL byte ends it. A listing
 // that begins with one holds nothing to chart.
 void scanListing(const std::string& name, ChartTable& table,
-                 std::vector<brisel::results::ListingRow>& rows) {
-    const auto facts = [&rows](const brisel::table::RowFacts& row) {
-        rows.push_back(brisel::results::listingRowOf(row));
-    };
+                 brisel::results::ListingRowList& rows) {
+    const auto facts = [&rows](const brisel::table::RowFacts& row) { rows.add(row); };
     brisel::cli::DroppedLines log;
     if (name != standardInputName) {
         brisel::cli::ListingInput listing =
@@ -231,7 +229,7 @@ int main(int argc, char** argv) {
     try {
         // Each row's model and M(t+1), which only the listing tells.
         ChartTable table(options.listing == standardInputName ? "standard input" : options.listing);
-        std::vector<brisel::results::ListingRow> rows;
+        brisel::results::ListingRowList rows;
         scanListing(options.listing, table, rows);
         const brisel::results::Results results = brisel::results::readTable(table.text(), rows);
         if (const std::string note = brisel::results::noEstimatesNote(results); !note.empty()) {

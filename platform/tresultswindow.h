@@ -27,11 +27,8 @@ public:
     /// pasted one: it names the listing in the exports and starts the offered file names.
     void open(std::string_view tableText, std::string_view listingText,
               std::string_view listingPath);
-    /// Whether the window is open and would scan `listingText` to show a table of it: it has
-    /// not got that listing's rows yet.
-    bool needsScanOf(std::string_view listingText) const;
-    /// Takes what Create Table's scan told of the rows it wrote, so that updating the window on
-    /// that listing does not scan it again.
+    /// Takes what Create Table's scan told of the rows it wrote, also while the window is
+    /// closed, so that showing a table of that listing does not scan it again.
     void takeScan(brisel::resultsview::ScannedListing scan);
     /// Whether the window is open.
     bool isOpen() const;

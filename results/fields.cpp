@@ -2,6 +2,7 @@
 // Reading a cell of a table: the number rule, blanks trimmed, words and the first model name.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +18,23 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a plain decimal of at most 15 digits without an exponent ("-6.2841", "118"):
+// its digits as a whole number and the power of ten of its decimals are both exact doubles,
+// so the one division rounds as correctly as a full reading of the number would.
+double valueOfShortDecimal(std::string_view printed, int decimals) {
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int64_t digits = 0;
+    for (const char c : printed) {
+        if (isDigit(c)) digits = digits * 10 + (c - '0');
+    }
+    const double value = static_cast<double>(digits) / powersOfTen[decimals];
+    return printed.front() == '-' ? -value : value;
+}
+
+// Beyond this many digits a whole number of them may not be an exact double.
+constexpr std::size_t mostShortDigits = 15;
 
 }  // namespace
 
@@ -57,6 +75,12 @@ Field readField(std::string_view cell) {
     }
     if (at != printed.size()) return field;
 
+    if (!exponent && digits + static_cast<std::size_t>(decimals) <= mostShortDigits) {
+        field.kind = Field::Kind::number;
+        field.value = valueOfShortDecimal(printed, decimals);
+        field.decimals = decimals;
+        return field;
+    }
     // from_chars takes a minus sign but no plus sign.
     const std::string_view number = plus ? printed.substr(1) : printed;
     double value = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -161,49 +162,42 @@ void readSection(SelectionSection& section) {
 
 namespace {
 
-// Whether a listing row holds its label and values as the scan cut them; one made by other
-// means holds only its line, which is read by its cells.
-bool cutByScan(const ListingRow& row) {
-    return !row.label.empty() ||
-           std::any_of(row.fields.begin(), row.fields.end(),
-                       [](const Field& f) { return f.kind != Field::Kind::empty; });
-}
-
 // Finds for each estimate row of a table, in table order, the listing row it was written as.
 class ListingRowMatcher {
 public:
-    explicit ListingRowMatcher(std::span<const ListingRow> rows) : m_rows(rows) {}
+    explicit ListingRowMatcher(const ListingRowList& rows) : m_rows(rows) {}
 
-    // The listing row at `index`, when its label is `label`; it counts as matched.
-    const ListingRow* matchAt(std::size_t index, std::string_view label) {
-        if (index >= m_rows.size() || index < m_next || m_rows[index].label != label) {
-            return nullptr;
+    // The index of the listing row at `index`, when its label is `label`; it counts as matched.
+    std::optional<std::size_t> matchAt(std::size_t index, std::string_view label) {
+        if (index >= m_rows.size() || index < m_next || m_rows.label(index) != label) {
+            return std::nullopt;
         }
         m_next = index + 1;
-        return &m_rows[index];
+        return index;
     }
 
-    // The first listing row after the one matched last whose text is `line`; none when none is.
-    const ListingRow* match(std::string_view line) {
+    // The index of the first listing row after the one matched last whose text is `line`; none
+    // when none is.
+    std::optional<std::size_t> match(std::string_view line) {
         // A table as the scan wrote it holds the rows in their order: the next one is it.
-        if (m_next < m_rows.size() && m_rows[m_next].line == line) return &m_rows[m_next++];
+        if (m_next < m_rows.size() && m_rows.line(m_next) == line) return m_next++;
         // Rows left out or moved by hand are looked up, in an index made when first needed.
         if (!m_indexed) {
             for (std::size_t index = 0; index < m_rows.size(); ++index)
-                m_indexesOf[m_rows[index].line].push_back(index);
+                m_indexesOf[m_rows.line(index)].push_back(index);
             m_indexed = true;
         }
         const auto found = m_indexesOf.find(line);
-        if (found == m_indexesOf.end()) return nullptr;
+        if (found == m_indexesOf.end()) return std::nullopt;
         const std::vector<std::size_t>& indexes = found->second;
         const auto next = std::lower_bound(indexes.begin(), indexes.end(), m_next);
-        if (next == indexes.end()) return nullptr;
+        if (next == indexes.end()) return std::nullopt;
         m_next = *next + 1;
-        return &m_rows[*next];
+        return *next;
     }
 
 private:
-    std::span<const ListingRow> m_rows;
+    const ListingRowList& m_rows;
     std::unordered_map<std::string_view, std::vector<std::size_t>> m_indexesOf;
     bool m_indexed = false;
     std::size_t m_next = 0;
@@ -211,13 +205,24 @@ private:
 
 }  // namespace
 
-Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows) {
-    ListingRowMatcher matcher(listingRows);
+Results readTable(std::string_view tableText, const ListingRowList& listingRows) {
     Results results;
+    readTableInto(tableText, listingRows, results);
+    return results;
+}
+
+void readTableInto(std::string_view tableText, const ListingRowList& listingRows,
+                   Results& results) {
+    results.sections.clear();
+    results.rows.clear();
+    results.otherLines.clear();
+    ListingRowMatcher matcher(listingRows);
     // Estimate rows so far, and the sections whose appropriate model the listing told.
     std::size_t estimateRows = 0;
     std::vector<bool> toldByListing;
     const std::vector<std::string_view> lines = splitLines(tableText);
+    // A table read against its listing's rows holds about as many.
+    results.rows.reserve(std::min(lines.size(), listingRows.size()));
     std::size_t at = 0;
     while (at < lines.size()) {
         const std::string_view line = lines[at];
@@ -259,10 +264,11 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
         EstimateRow row;
         row.line = std::string(line);
         row.section = static_cast<int>(results.sections.size()) - 1;
-        const ListingRow* written = matcher.match(line);
-        if (written && cutByScan(*written)) {
-            row.label = written->label;
-            row.fields = written->fields;
+        std::optional<std::size_t> written = matcher.match(line);
+        if (written && listingRows.cutByScan(*written)) {
+            row.label = std::string(listingRows.label(*written));
+            for (std::size_t i = 0; i < fieldCount; ++i)
+                row.fields[i] = listingRows.field(*written, i);
         } else if (const std::vector<std::string_view> cells = splitCells(line);
                    cells.size() == 1 + fieldCount) {
             row.label = std::string(cells[0]);
@@ -273,13 +279,14 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
         }
         if (row.parsed) {
             ++estimateRows;
-            row.model = written ? written->model : firstModelName(row.label);
-            if (written) row.animalsCaptured = written->animalsCaptured;
+            row.model =
+                written ? std::string(listingRows.model(*written)) : firstModelName(row.label);
+            if (written) row.animalsCaptured = listingRows.animalsCaptured(*written);
             if (row.section >= 0) {
                 SelectionSection& section = results.sections.back();
                 // The listing's own appropriate line rules over the table's copy of it.
                 if (written && !toldByListing.back()) {
-                    section.appropriateModel = written->appropriateModel;
+                    section.appropriateModel = std::string(listingRows.appropriateModel(*written));
                     toldByListing.back() = true;
                 }
                 const std::string& appropriate = section.appropriateModel;
@@ -288,7 +295,6 @@ Results readTable(std::string_view tableText, std::span<const ListingRow> listin
         }
         results.rows.push_back(std::move(row));
     }
-    return results;
 }
 
 SelectionSection sectionOfLines(std::vector<std::string> lines) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,15 +16,16 @@ namespace brisel::results {
 
 /// One cell of an estimate row, read from the table's text.
 struct Field {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         empty,   ///< nothing but blanks
         number,  ///< a plain decimal number once its blanks are trimmed
         text,    ///< anything else, kept as it stands
     };
+    // Largest first: a table of many rows holds six fields a row.
+    std::string text;  ///< the cell's bytes as the table holds them, blanks included
+    double value = 0;  ///< the number, when kind is number
+    int decimals = 0;  ///< digits printed after the point ("10.00" has 2), when kind is number
     Kind kind = Kind::empty;
-    std::string text;       ///< the cell's bytes as the table holds them, blanks included
-    double value = 0;       ///< the number, when kind is number
-    int decimals = 0;       ///< digits printed after the point ("10.00" has 2), when kind is number
     bool exponent = false;  ///< printed with an exponent ("1.5E+03"), when kind is number
 };
 
@@ -92,11 +94,68 @@ struct ListingRow {
     std::string appropriateModel{};
 };
 
+/// The rows that one scan wrote, as ListingRow tells them, kept small: a scanned row keeps the
+/// texts its facts point to, one after the other in one buffer, and is read by the number rule
+/// only when asked. Holding the rows of a large listing costs a fraction of the listing, and
+/// adding a row seldom allocates.
+class ListingRowList {
+public:
+    ListingRowList() = default;
+    /// Rows made one by one, by other means than a scan.
+    ListingRowList(std::span<const ListingRow> rows);    // NOLINT(google-explicit-constructor)
+    ListingRowList(const std::vector<ListingRow>& rows)  // NOLINT(google-explicit-constructor)
+        : ListingRowList(std::span<const ListingRow>(rows)) {}
+
+    /// Adds the row that a scan's `facts` tell of.
+    void add(const table::RowFacts& facts);
+    void add(const ListingRow& row);
+
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    /// The row at `index`, whole.
+    ListingRow row(std::size_t index) const;
+
+    // The parts of the row at `index`; the texts view the list's.
+    std::string_view line(std::size_t index) const;
+    std::string_view label(std::size_t index) const;
+    std::string_view model(std::size_t index) const;
+    std::string_view appropriateModel(std::size_t index) const;
+    std::optional<double> animalsCaptured(std::size_t index) const;
+    Field field(std::size_t index, std::size_t field) const;
+    /// Whether the row holds its label and values as the scan cut them; a row made by other
+    /// means may hold only its line, which is then read by its cells.
+    bool cutByScan(std::size_t index) const;
+
+private:
+    // A scanned row's texts stand from `start` on: its line (which holds the label and the cut
+    // values), model, M(t+1), appropriate model and the six stated values. A row made by other
+    // means is kept whole in `m_made`, at `start`.
+    struct PackedRow {
+        std::size_t start = 0;
+        std::uint32_t lineSize = 0;
+        std::uint32_t modelSize = 0;
+        std::uint32_t countSize = 0;
+        std::uint32_t appropriateSize = 0;
+        std::array<std::uint32_t, fieldCount> statedSizes{};
+        std::array<std::uint32_t, 7> cutSizes{};
+        bool made = false;
+    };
+
+    std::string_view text(std::size_t at, std::uint32_t size) const {
+        return {m_texts.data() + at, size};
+    }
+    std::size_t labelSize(const PackedRow& packed) const;
+
+    std::string m_texts;
+    std::vector<PackedRow> m_rows;
+    std::vector<ListingRow> m_made;
+};
+
 /// The facts a scan hands over, as a ListingRow.
 ListingRow listingRowOf(const table::RowFacts& facts);
 
 /// The rows that the scan of `listing` writes, in order, each with its model and M(t+1).
-std::vector<ListingRow> listingRows(std::string_view listing);
+ListingRowList listingRows(std::string_view listing);
 
 /// Reads a table text as Brisel writes it (CR LF, lone CR or lone LF between lines), also one
 /// edited by hand. Never fails: what does not parse is kept as text. A line with the text of the
@@ -107,7 +166,10 @@ std::vector<ListingRow> listingRows(std::string_view listing);
 /// row's model, M(t+1) and appropriateness, and otherwise (no listing at hand) takes the first
 /// model name of its label and no M(t+1). A section's appropriate model is the one named after
 /// "Appropriate model probably is" in the listing, where its rows tell it, else in its lines.
-Results readTable(std::string_view tableText, std::span<const ListingRow> listingRows = {});
+Results readTable(std::string_view tableText, const ListingRowList& listingRows = {});
+/// Reads as readTable does into `results`, emptied first: the room its vectors had is used
+/// again, so that reading one table after another does not ask for that room anew.
+void readTableInto(std::string_view tableText, const ListingRowList& listingRows, Results& results);
 
 /// The section of `lines`, the lines between a section's two separator lines as the table holds
 /// them: its models and criteria paired by their order, its appropriate model from the line that

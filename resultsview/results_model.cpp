@@ -75,7 +75,9 @@ void ResultsModel::show(std::string_view tableText, std::string_view listingText
                         std::string_view listingPath) {
     // An empty table reads the same against any rows: a listing just loaded is not scanned.
     if (!tableText.empty() && !m_scan.isOf(listingText)) m_scan = ScannedListing::scan(listingText);
-    m_results = results::readTable(tableText, m_scan.rows());
+    // Read into the results shown before, whose room is already the process's.
+    m_shownChart.clear();
+    results::readTableInto(tableText, m_scan.rows(), m_results);
     m_sectionNames = chart::chartNames(m_results);
     // Each estimate row is drawn in its section's chart, after the chart of the rows above any
     // section when there is one (chart::chartsOf's order).

@@ -86,8 +86,6 @@ public:
     /// Takes the rows of a scan that ran anyway (Create Table's): a show of that listing reads
     /// its table against them instead of scanning the listing again.
     void takeScan(ScannedListing scan) { m_scan = std::move(scan); }
-    /// Whether the rows at hand are those of `listingText`: a show of it scans nothing.
-    bool hasScanOf(std::string_view listingText) const { return m_scan.isOf(listingText); }
 
     /// The typed results shown.
     const results::Results& results() const { return m_results; }

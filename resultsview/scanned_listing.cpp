@@ -2,11 +2,12 @@
 #include "scanned_listing.h"
 
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace brisel::resultsview {
 
-ScannedListing::ScannedListing(std::string_view listing, std::vector<results::ListingRow> rows)
+ScannedListing::ScannedListing(std::string_view listing, results::ListingRowList rows)
     : m_rows(std::move(rows)),
       m_size(listing.size()),
       m_hash(std::hash<std::string_view>{}(listing)),
@@ -21,10 +22,20 @@ bool ScannedListing::isOf(std::string_view listing) const {
 }
 
 table::RowFactsSink ScannedListing::Collector::sink() {
-    return [this](const table::RowFacts& facts) { m_rows.push_back(results::listingRowOf(facts)); };
+    return [this](const table::RowFacts& facts) {
+        if (m_dropped) return;
+        try {
+            m_rows.add(facts);
+        } catch (const std::bad_alloc&) {
+            // A show of this listing scans it again instead.
+            m_dropped = true;
+            m_rows = {};
+        }
+    };
 }
 
 ScannedListing ScannedListing::Collector::take(std::string_view listing) {
+    if (std::exchange(m_dropped, false)) return {};
     return ScannedListing(listing, std::exchange(m_rows, {}));
 }
 

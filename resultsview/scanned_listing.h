@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "results/results.h"
 #include "table/scan.h"
@@ -18,29 +17,32 @@ public:
     /// Of no listing: it matches none.
     ScannedListing() = default;
     /// The rows that a scan of `listing` wrote.
-    ScannedListing(std::string_view listing, std::vector<results::ListingRow> rows);
+    ScannedListing(std::string_view listing, results::ListingRowList rows);
     /// Scans `listing` for its rows, as Create Table scans it (results::listingRows).
     static ScannedListing scan(std::string_view listing);
 
     /// Whether these are the rows of `listing`: one of the same size and hash.
     bool isOf(std::string_view listing) const;
-    const std::vector<results::ListingRow>& rows() const { return m_rows; }
+    const results::ListingRowList& rows() const { return m_rows; }
 
     /// Collects what a scan tells of each row it writes (its `sink`), as results::listingRows
-    /// reads it, for the ScannedListing of that scan's listing.
+    /// reads it, for the ScannedListing of that scan's listing. The rows are worth keeping, not
+    /// needing: when there is no memory left for them, they are dropped and the scan goes on.
     class Collector {
     public:
         /// The sink to hand to the scan; it refers to this collector.
         table::RowFactsSink sink();
-        /// The rows of `listing` collected; the collector is left empty.
+        /// The rows of `listing` collected, or of no listing when they were dropped; the
+        /// collector is left empty.
         ScannedListing take(std::string_view listing);
 
     private:
-        std::vector<results::ListingRow> m_rows;
+        results::ListingRowList m_rows;
+        bool m_dropped = false;
     };
 
 private:
-    std::vector<results::ListingRow> m_rows;
+    results::ListingRowList m_rows;
     std::size_t m_size = 0;
     std::size_t m_hash = 0;
     bool m_known = false;

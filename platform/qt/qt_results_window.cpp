@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/tapplication.h"
 #include "platform/tform.h"
@@ -292,6 +293,8 @@ void ResultsWindow::copyChart() {
 struct TResultsWindow::Impl {
     // Made when first opened.
     std::unique_ptr<brisel::qt::ResultsWindow> window;
+    // The rows of Create Table's scan, until the window is made.
+    brisel::resultsview::ScannedListing scan;
 };
 
 TResultsWindow::TResultsWindow(TForm* owner, std::string_view name)
@@ -308,6 +311,7 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
         m_impl->window = std::make_unique<brisel::qt::ResultsWindow>(runShowingErrors);
         m_impl->window->setWindowIcon(brisel::qt::widgetOf(*m_owner)->windowIcon());
         m_impl->window->closeWith(brisel::qt::widgetOf(*m_owner));
+        m_impl->window->takeScan(std::exchange(m_impl->scan, {}));
     }
     m_impl->window->showResults(tableText, listingText, listingPath);
     if (!m_impl->window->isVisible())
@@ -317,12 +321,12 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     m_impl->window->activateWindow();
 }
 
-bool TResultsWindow::needsScanOf(std::string_view listingText) const {
-    return isOpen() && !m_impl->window->model().hasScanOf(listingText);
-}
-
 void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
-    if (m_impl->window) m_impl->window->takeScan(std::move(scan));
+    if (m_impl->window) {
+        m_impl->window->takeScan(std::move(scan));
+    } else {
+        m_impl->scan = std::move(scan);
+    }
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && m_impl->window->isVisible(); }

@@ -108,10 +108,6 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     SetForegroundWindow(m_impl->window);
 }
 
-bool TResultsWindow::needsScanOf(std::string_view listingText) const {
-    return isOpen() && !m_impl->model.hasScanOf(listingText);
-}
-
 void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
     m_impl->model.takeScan(std::move(scan));
 }

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
+#include <system_error>
 
 #include "listing_generator.h"
 #include "results/results.h"
 #include "table/convert.h"
+#include "table/portable.h"
 
 namespace brisel::results {
 namespace {
@@ -373,6 +376,31 @@ TEST(ReadTableTest, NumberRule) {
         EXPECT_EQ(std::signbit(field.value), std::signbit(c.value));
         EXPECT_EQ(field.decimals, c.decimals);
         EXPECT_EQ(field.exponent, c.exponent);
+    }
+}
+
+// Short decimals are read without from_chars: each must still give the double it names, also
+// where the last digit lies halfway between two doubles' decimals.
+TEST(ReadTableTest, ShortDecimalsReadAsFromCharsReadsThem) {
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<int> digitCount(1, 15);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int round = 0; round < 200000; ++round) {
+        std::string number = round % 3 == 0 ? "-" : "";
+        const int digits = digitCount(random);
+        const int point = std::uniform_int_distribution<int>(0, digits)(random);
+        for (int i = 0; i < digits; ++i) {
+            if (i == point) number += '.';
+            number += static_cast<char>('0' + digit(random));
+        }
+        double expected = 0;
+        const auto parsed =
+            brisel::portable::fromChars(number.data(), number.data() + number.size(), expected);
+        ASSERT_EQ(parsed.ec, std::errc()) << number;
+        const Field field = readField(number);
+        ASSERT_EQ(field.kind, Field::Kind::number) << number;
+        ASSERT_EQ(field.value, expected) << number;
+        ASSERT_EQ(std::signbit(field.value), std::signbit(expected)) << number;
     }
 }
 
