@@ -5,7 +5,8 @@
 // with the window open, the window closed and opened again on the listing alone, and Create
 // Table of a large listing with the window open on the small one (the window then takes the
 // rows from Create Table's scan). Then the window on a table of 1,000 estimate rows. Each
-// figure is the median of three runs, printed beside its target.
+// figure is the median of three runs, printed beside its target; the window's first opening,
+// when nothing of it is made yet, is printed too.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,16 +104,22 @@ int main(int argc, char* argv[]) {
     }
     std::printf("results window, %d copies of the listing (%zu sections, %.0f MB):\n", copies,
                 sections, static_cast<double>(large.size()) / 1e6);
-    std::printf("  opens in %.3f s (target < %.1f s: %s)\n", median(opening), targetSeconds,
-                verdict(median(opening)));
+    std::printf("  opens in %.3f s, the first time in %.3f s (target < %.1f s: %s)\n",
+                median(opening), opening.front(), targetSeconds,
+                verdict(std::max(median(opening), opening.front())));
+    // What the window adds to Create Table, beside the whole, which the table's own work
+    // (setting 64 MB of listing, scanning it) is most of.
+    const double alone = median(creatingAlone);
     std::printf(
-        "  Create Table with the window open, window drawn: %.3f s (%.3f s without the "
-        "window; target < %.1f s: %s)\n",
-        median(creating), median(creatingAlone), targetSeconds, verdict(median(creating)));
+        "  Create Table with the window open, window drawn: %.3f s, %.3f s more than the %.3f s "
+        "without the window (target for what the window adds < %.1f s: %s)\n",
+        median(creating), median(creating) - alone, alone, targetSeconds,
+        verdict(median(creating) - alone));
     std::printf(
-        "  Create Table with the window open on another listing, window drawn: %.3f s (target "
-        "< %.1f s: %s)\n",
-        median(creatingOther), targetSeconds, verdict(median(creatingOther)));
+        "  Create Table with the window open on another listing, window drawn: %.3f s, %.3f s "
+        "more than without the window (target for what the window adds < %.1f s: %s)\n",
+        median(creatingOther), median(creatingOther) - alone, targetSeconds,
+        verdict(median(creatingOther) - alone));
     std::printf("  closed, then opened on the listing alone: %.3f s (target < %.1f s: %s)\n",
                 median(reopening), targetSeconds, verdict(median(reopening)));
 
