@@ -93,22 +93,32 @@ std::vector<std::string_view> cellsAfterTitle(std::string_view line) {
     return cells;
 }
 
-// A split line as the listing printed it: without the tabs that the table put `ahead`
-// characters before each `mark` ("M" of the models line, 0; the point of the criteria line, 1).
-std::string unsplit(std::string_view line, char mark, std::size_t ahead) {
-    std::string out;
+// The words of a split line after its first, the line's title ("Model", "Criteria"), read as
+// the listing printed the line: without the tabs that the table put `ahead` characters before
+// each `mark` ("M" of the models line, 0; the point of the criteria line, 1), which join the
+// text on either side. Words are split at blanks and the other tabs.
+std::vector<std::string> wordsAfterTitleOfSplitLine(std::string_view line, char mark,
+                                                    std::size_t ahead) {
+    std::vector<std::string> words;
+    std::string word;
+    bool titleSeen = false;
+    const auto endWord = [&] {
+        if (word.empty()) return;
+        if (titleSeen) words.push_back(std::move(word));
+        titleSeen = true;
+        word.clear();
+    };
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\t' && i + ahead + 1 < line.size() && line[i + ahead + 1] == mark) continue;
-        out += line[i];
+        const char c = line[i];
+        if (c == '\t' && i + ahead + 1 < line.size() && line[i + ahead + 1] == mark) continue;
+        if (c == ' ' || c == '\t') {
+            endWord();
+        } else {
+            word += c;
+        }
     }
-    return out;
-}
-
-// The words of a line after its first, the line's title ("Model", "Criteria").
-std::vector<std::string> wordsAfterTitle(const std::string& line) {
-    const std::vector<std::string_view> words = wordsOf(line);
-    if (words.empty()) return {};
-    return {words.begin() + 1, words.end()};
+    endWord();
+    return words;
 }
 
 // The models and criteria paired by their order in the two lines, whatever blanks or tabs
@@ -116,10 +126,10 @@ std::vector<std::string> wordsAfterTitle(const std::string& line) {
 // tab of the listing would add a cell of its own.
 void readModelsAndCriteria(SelectionSection& section, std::string_view modelsLine,
                            std::string_view criteriaLine) {
-    section.models = wordsAfterTitle(unsplit(modelsLine, 'M', 0));
-    for (const std::string& word : wordsAfterTitle(unsplit(criteriaLine, '.', 1))) {
-        section.criteria.push_back(readField(word));
-    }
+    section.models = wordsAfterTitleOfSplitLine(modelsLine, 'M', 0);
+    const std::vector<std::string> criteria = wordsAfterTitleOfSplitLine(criteriaLine, '.', 1);
+    section.criteria.reserve(criteria.size());
+    for (const std::string& word : criteria) section.criteria.push_back(readField(word));
 }
 
 // The model named after "Appropriate model probably is" on the first line that holds it; empty
