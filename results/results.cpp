@@ -213,6 +213,24 @@ private:
     std::size_t m_next = 0;
 };
 
+// The next estimate row to fill: a row read before, emptied but for the room of its line and
+// label, which the next row's take again; or a new one.
+EstimateRow& nextRow(std::vector<EstimateRow>& rows, std::size_t& used) {
+    if (used == rows.size()) rows.emplace_back();
+    EstimateRow& row = rows[used++];
+    std::string line = std::move(row.line);
+    std::string label = std::move(row.label);
+    row = EstimateRow();
+    line.clear();
+    label.clear();
+    row.line = std::move(line);
+    row.label = std::move(label);
+    return row;
+}
+
+void readTableLines(std::string_view tableText, const ListingRowList& listingRows,
+                    Results& results);
+
 }  // namespace
 
 Results readTable(std::string_view tableText, const ListingRowList& listingRows) {
@@ -223,9 +241,23 @@ Results readTable(std::string_view tableText, const ListingRowList& listingRows)
 
 void readTableInto(std::string_view tableText, const ListingRowList& listingRows,
                    Results& results) {
+    try {
+        readTableLines(tableText, listingRows, results);
+    } catch (...) {
+        // Nothing half read is left, nor a row of the results read before.
+        results = Results();
+        throw;
+    }
+}
+
+namespace {
+
+void readTableLines(std::string_view tableText, const ListingRowList& listingRows,
+                    Results& results) {
     results.sections.clear();
-    results.rows.clear();
     results.otherLines.clear();
+    // The rows read before are filled anew, then those left over dropped.
+    std::size_t rowsUsed = 0;
     ListingRowMatcher matcher(listingRows);
     // Estimate rows so far, and the sections whose appropriate model the listing told.
     std::size_t estimateRows = 0;
@@ -271,17 +303,17 @@ void readTableInto(std::string_view tableText, const ListingRowList& listingRows
             results.otherLines.emplace_back(line);
             continue;
         }
-        EstimateRow row;
-        row.line = std::string(line);
+        EstimateRow& row = nextRow(results.rows, rowsUsed);
+        row.line.assign(line);
         row.section = static_cast<int>(results.sections.size()) - 1;
         std::optional<std::size_t> written = matcher.match(line);
         if (written && listingRows.cutByScan(*written)) {
-            row.label = std::string(listingRows.label(*written));
+            row.label.assign(listingRows.label(*written));
             for (std::size_t i = 0; i < fieldCount; ++i)
                 row.fields[i] = listingRows.field(*written, i);
         } else if (const std::vector<std::string_view> cells = splitCells(line);
                    cells.size() == 1 + fieldCount) {
-            row.label = std::string(cells[0]);
+            row.label.assign(cells[0]);
             for (std::size_t i = 0; i < fieldCount; ++i) row.fields[i] = readField(cells[i + 1]);
             if (!written) written = matcher.matchAt(estimateRows, row.label);
         } else {
@@ -303,9 +335,11 @@ void readTableInto(std::string_view tableText, const ListingRowList& listingRows
                 row.appropriate = !appropriate.empty() && row.model == appropriate;
             }
         }
-        results.rows.push_back(std::move(row));
     }
+    results.rows.resize(rowsUsed);
 }
+
+}  // namespace
 
 SelectionSection sectionOfLines(std::vector<std::string> lines) {
     SelectionSection section;

@@ -165,6 +165,60 @@ TEST(ReadTableTest, TablesOfTheTestListings) {
     EXPECT_EQ(awkward.rows.back().section, 0);
 }
 
+// Everything a reading gives, to compare two of them.
+std::string describe(const Results& results) {
+    std::string text;
+    const auto field = [&text](const Field& f) {
+        text += "[" + f.text + "|" + std::to_string(static_cast<int>(f.kind)) + "|" +
+                std::to_string(f.value) + "|" + std::to_string(f.decimals) +
+                (f.exponent ? "e" : "") + "]";
+    };
+    for (const SelectionSection& section : results.sections) {
+        text += "section " + section.appropriateModel + ":";
+        for (const std::string& line : section.lines) text += line + "/";
+        for (const std::string& model : section.models) text += model + ",";
+        for (const Field& criterion : section.criteria) field(criterion);
+        text += "\n";
+    }
+    for (const EstimateRow& row : results.rows) {
+        text += row.line + "|" + row.label + "|" + row.model + "|" +
+                (row.animalsCaptured ? std::to_string(*row.animalsCaptured) : "-") + "|" +
+                std::to_string(row.section) + (row.appropriate ? "A" : "") +
+                (row.parsed ? "P" : "") + ":";
+        for (const Field& f : row.fields) field(f);
+        text += "\n";
+    }
+    for (const std::string& line : results.otherLines) text += "other " + line + "\n";
+    return text;
+}
+
+// Read into the results of another table, which leaves its rows' room behind, a table reads
+// as it does on its own: nothing of the other is left in any row, longer or shorter.
+TEST(ReadTableTest, ReadingIntoEarlierResults) {
+    const std::string listing = fileBytes(BRISEL_EXAMPLES "/chipmunks.txt");
+    const std::string example = table::convertListing(listing).table;
+    const ListingRowList rows = listingRows(listing);
+    std::string edited = example;
+    edited.replace(edited.find("192 "), 4, "19x2");
+    const std::vector<std::pair<std::string, ListingRowList>> tables = {
+        {example, rows},
+        {example, {}},
+        {edited, rows},
+        {example + example, rows},
+        {"note\r\nM(o) typed\t1\t2\t3\t4\t5\t6\r\n", {}},
+        {"", {}},
+    };
+    for (std::size_t before = 0; before < tables.size(); ++before) {
+        for (std::size_t after = 0; after < tables.size(); ++after) {
+            SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(after));
+            Results results = readTable(tables[before].first, tables[before].second);
+            readTableInto(tables[after].first, tables[after].second, results);
+            EXPECT_EQ(describe(results),
+                      describe(readTable(tables[after].first, tables[after].second)));
+        }
+    }
+}
+
 // Hand-edited tables, and what each one reads as.
 TEST(ReadTableTest, HandEditedTables) {
     const std::vector<std::string> section = {
