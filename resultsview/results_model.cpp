@@ -75,27 +75,40 @@ void ResultsModel::show(std::string_view tableText, std::string_view listingText
                         std::string_view listingPath) {
     // An empty table reads the same against any rows: a listing just loaded is not scanned.
     if (!tableText.empty() && !m_scan.isOf(listingText)) m_scan = ScannedListing::scan(listingText);
-    // Read into the results shown before, whose room is already the process's.
-    m_shownChart.clear();
-    results::readTableInto(tableText, m_scan.rows(), m_results);
-    m_sectionNames = chart::chartNames(m_results);
-    // Each estimate row is drawn in its section's chart, after the chart of the rows above any
-    // section when there is one (chart::chartsOf's order).
-    const bool rowsAbove = m_sectionNames.size() > m_results.sections.size();
-    m_sectionOfRow.assign(m_results.rows.size(), -1);
-    for (std::size_t row = 0; row < m_results.rows.size(); ++row) {
-        const EstimateRow& estimate = m_results.rows[row];
-        if (estimate.parsed) m_sectionOfRow[row] = estimate.section + (rowsAbove ? 1 : 0);
-    }
-    if (m_shown >= m_sectionNames.size()) m_shown = 0;
-    makeShownChart();
-    m_summary = summaryText();
-
     // Named as brisel-table names a listing file: ".txt" stays ".txt".
     const std::filesystem::path path = io::pathOf(listingPath);
-    m_listingName = listingPath.empty() ? "-" : utf8Of(path.stem());
-    if (m_folder.empty() && !listingPath.empty())
-        m_folder = utf8Of(std::filesystem::absolute(path).parent_path());
+    std::string listingName = listingPath.empty() ? "-" : utf8Of(path.stem());
+    std::string folder = m_folder.empty() && !listingPath.empty()
+                             ? utf8Of(std::filesystem::absolute(path).parent_path())
+                             : m_folder;
+    // Read into the results shown before, whose room is already the process's. A show that
+    // fails shows nothing rather than the rows of one table with the sections of another.
+    try {
+        m_shownChart.clear();
+        results::readTableInto(tableText, m_scan.rows(), m_results);
+        m_sectionNames = chart::chartNames(m_results);
+        // Each estimate row is drawn in its section's chart, after the chart of the rows above
+        // any section when there is one (chart::chartsOf's order).
+        const bool rowsAbove = m_sectionNames.size() > m_results.sections.size();
+        m_sectionOfRow.assign(m_results.rows.size(), -1);
+        for (std::size_t row = 0; row < m_results.rows.size(); ++row) {
+            const EstimateRow& estimate = m_results.rows[row];
+            if (estimate.parsed) m_sectionOfRow[row] = estimate.section + (rowsAbove ? 1 : 0);
+        }
+        if (m_shown >= m_sectionNames.size()) m_shown = 0;
+        makeShownChart();
+        m_summary = summaryText();
+    } catch (...) {
+        m_results = {};
+        m_sectionNames.clear();
+        m_sectionOfRow.clear();
+        m_shownChart.clear();
+        m_shown = 0;
+        m_summary.clear();
+        throw;
+    }
+    m_listingName = std::move(listingName);
+    m_folder = std::move(folder);
 }
 
 Cell ResultsModel::cell(std::size_t row, int column) const {
