@@ -21,7 +21,7 @@ namespace brisel::results {
 namespace {
 
 std::uint32_t sizeOf(std::string_view text) {
-    // A row's texts are parts of one line of a listing, which the scan cuts far shorter.
+    // A row's texts come from lines of the listing, which the scan cuts far shorter than this.
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     return static_cast<std::uint32_t>(text.size());
 }

@@ -101,9 +101,9 @@ struct ListingRow {
 class ListingRowList {
 public:
     ListingRowList() = default;
-    /// Rows made one by one, by other means than a scan.
-    ListingRowList(std::span<const ListingRow> rows);    // NOLINT(google-explicit-constructor)
-    ListingRowList(const std::vector<ListingRow>& rows)  // NOLINT(google-explicit-constructor)
+    /// Rows made one by one, by other means than a scan; taken where a list is asked for.
+    ListingRowList(std::span<const ListingRow> rows);
+    ListingRowList(const std::vector<ListingRow>& rows)
         : ListingRowList(std::span<const ListingRow>(rows)) {}
 
     /// Adds the row that a scan's `facts` tell of.
