@@ -173,6 +173,8 @@ void TForm1::createComponents() {
 }
 
 void TForm1::B_LoadFileClick(TObject* /*Sender*/) {
+    // What the last scan told of its rows is of a listing that is gone now.
+    m_results->takeScan({});
     M_CapOut->Lines->clear();
     if (!OpenDialog1->execute()) {
         M_CapOut->Lines->add("No File loaded!!");
@@ -182,6 +184,7 @@ void TForm1::B_LoadFileClick(TObject* /*Sender*/) {
 }
 
 void TForm1::loadListing(const std::string& path) {
+    m_results->takeScan({});
     M_CapOut->Lines->loadFromFile(path);
     M_Table->Lines->clear();
     M_Log->Lines->clear();
@@ -218,6 +221,7 @@ void TForm1::B_CopyClipClick(TObject* /*Sender*/) {
 }
 
 void TForm1::B_PasteClick(TObject* /*Sender*/) {
+    m_results->takeScan({});
     M_CapOut->clear();
     M_CapOut->pasteFromClipboard();
     M_Table->clear();
