@@ -321,12 +321,10 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     m_impl->window->activateWindow();
 }
 
-void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
-    if (m_impl->window) {
-        m_impl->window->takeScan(std::move(scan));
-    } else {
-        m_impl->scan = std::move(scan);
-    }
+brisel::resultsview::ScannedListing TResultsWindow::takeScan(
+    brisel::resultsview::ScannedListing scan) {
+    if (m_impl->window) return m_impl->window->takeScan(std::move(scan));
+    return std::exchange(m_impl->scan, std::move(scan));
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && m_impl->window->isVisible(); }

@@ -108,8 +108,9 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     SetForegroundWindow(m_impl->window);
 }
 
-void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
-    m_impl->model.takeScan(std::move(scan));
+brisel::resultsview::ScannedListing TResultsWindow::takeScan(
+    brisel::resultsview::ScannedListing scan) {
+    return m_impl->model.takeScan(std::move(scan));
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && IsWindowVisible(m_impl->window); }
