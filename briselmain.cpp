@@ -202,9 +202,10 @@ void TForm1::B_CreateClick(TObject* /*Sender*/) {
     AreaDraft log(*M_Log);
     // The results window, open or opened later, reads the new table against what the scan
     // tells of each row it writes, packed small, so that it need not scan the listing again.
-    // The rows of the last scan are of another listing: the new ones fill their room.
+    // The rows of the last scan are dropped first: they are of another listing.
     const std::string_view listing = M_CapOut->Lines->text();
-    brisel::resultsview::ScannedListing::Collector rows(m_results->takeScan({}));
+    brisel::resultsview::ScannedListing::Collector rows;
+    m_results->takeScan({});
     brisel::table::scanTextInPieces(listing, table, log, rows.sink());
     M_Table->Lines->setText(table.text());
     M_Log->Lines->setText(log.text());

@@ -28,9 +28,8 @@ public:
     void open(std::string_view tableText, std::string_view listingText,
               std::string_view listingPath);
     /// Takes what Create Table's scan told of the rows it wrote, also while the window is
-    /// closed, so that showing a table of that listing does not scan it again. Gives back the
-    /// rows taken before, whose room the next scan may fill.
-    brisel::resultsview::ScannedListing takeScan(brisel::resultsview::ScannedListing scan);
+    /// closed, so that showing a table of that listing does not scan it again.
+    void takeScan(brisel::resultsview::ScannedListing scan);
     /// Whether the window is open.
     bool isOpen() const;
     /// Shows new texts in the open window, as `open` does, without bringing it forward.

@@ -75,18 +75,6 @@ void ListingRowList::add(const ListingRow& row) {
     }
 }
 
-void ListingRowList::clear() {
-    m_texts.clear();
-    m_rows.clear();
-    m_made.clear();
-}
-
-void ListingRowList::trim() {
-    // Under half of it used: a copy of what is used costs less than the room it frees.
-    if (m_texts.size() < m_texts.capacity() / 2) m_texts.shrink_to_fit();
-    if (m_rows.size() < m_rows.capacity() / 2) m_rows.shrink_to_fit();
-}
-
 ListingRow ListingRowList::row(std::size_t index) const {
     if (m_rows[index].made) return m_made[m_rows[index].start];
     ListingRow whole;

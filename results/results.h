@@ -112,10 +112,6 @@ public:
 
     std::size_t size() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }
-    /// Drops every row and keeps the room they took, for the rows of a next scan.
-    void clear();
-    /// Gives back room that the rows held leave mostly unused, as after a larger list.
-    void trim();
     /// The row at `index`, whole.
     ListingRow row(std::size_t index) const;
 

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "chart.h"
@@ -85,9 +84,8 @@ public:
     void show(std::string_view tableText, std::string_view listingText,
               std::string_view listingPath);
     /// Takes the rows of a scan that ran anyway (Create Table's): a show of that listing reads
-    /// its table against them instead of scanning the listing again. Gives back the rows held
-    /// before, whose room the next scan may fill (ScannedListing::Collector).
-    ScannedListing takeScan(ScannedListing scan) { return std::exchange(m_scan, std::move(scan)); }
+    /// its table against them instead of scanning the listing again.
+    void takeScan(ScannedListing scan) { m_scan = std::move(scan); }
 
     /// The typed results shown.
     const results::Results& results() const { return m_results; }

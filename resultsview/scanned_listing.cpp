@@ -21,10 +21,6 @@ bool ScannedListing::isOf(std::string_view listing) const {
     return m_known && listing.size() == m_size && std::hash<std::string_view>{}(listing) == m_hash;
 }
 
-ScannedListing::Collector::Collector(ScannedListing earlier) : m_rows(std::move(earlier.m_rows)) {
-    m_rows.clear();
-}
-
 table::RowFactsSink ScannedListing::Collector::sink() {
     return [this](const table::RowFacts& facts) {
         if (m_dropped) return;
@@ -40,8 +36,6 @@ table::RowFactsSink ScannedListing::Collector::sink() {
 
 ScannedListing ScannedListing::Collector::take(std::string_view listing) {
     if (std::exchange(m_dropped, false)) return {};
-    // Room left from a larger listing is given back.
-    m_rows.trim();
     return ScannedListing(listing, std::exchange(m_rows, {}));
 }
 

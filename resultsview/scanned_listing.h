@@ -30,9 +30,6 @@ public:
     /// needing: when there is no memory left for them, they are dropped and the scan goes on.
     class Collector {
     public:
-        Collector() = default;
-        /// Collects into the room of `earlier`'s rows, which are dropped.
-        explicit Collector(ScannedListing earlier);
         /// The sink to hand to the scan; it refers to this collector.
         table::RowFactsSink sink();
         /// The rows of `listing` collected, or of no listing when they were dropped; the

@@ -321,10 +321,12 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     m_impl->window->activateWindow();
 }
 
-brisel::resultsview::ScannedListing TResultsWindow::takeScan(
-    brisel::resultsview::ScannedListing scan) {
-    if (m_impl->window) return m_impl->window->takeScan(std::move(scan));
-    return std::exchange(m_impl->scan, std::move(scan));
+void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
+    if (m_impl->window) {
+        m_impl->window->takeScan(std::move(scan));
+    } else {
+        m_impl->scan = std::move(scan);
+    }
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && m_impl->window->isVisible(); }

@@ -39,9 +39,7 @@ public:
 
     const brisel::resultsview::ResultsModel& model() const { return m_model; }
     /// Takes the rows of Create Table's scan, as ResultsModel::takeScan does.
-    brisel::resultsview::ScannedListing takeScan(brisel::resultsview::ScannedListing scan) {
-        return m_model.takeScan(std::move(scan));
-    }
+    void takeScan(brisel::resultsview::ScannedListing scan) { m_model.takeScan(std::move(scan)); }
     /// Every section's chart, in table order, made anew on each call.
     std::vector<brisel::chart::Chart> charts() const { return m_model.charts(); }
 

@@ -108,9 +108,8 @@ void TResultsWindow::open(std::string_view tableText, std::string_view listingTe
     SetForegroundWindow(m_impl->window);
 }
 
-brisel::resultsview::ScannedListing TResultsWindow::takeScan(
-    brisel::resultsview::ScannedListing scan) {
-    return m_impl->model.takeScan(std::move(scan));
+void TResultsWindow::takeScan(brisel::resultsview::ScannedListing scan) {
+    m_impl->model.takeScan(std::move(scan));
 }
 
 bool TResultsWindow::isOpen() const { return m_impl->window && IsWindowVisible(m_impl->window); }

@@ -411,24 +411,15 @@ std::string everythingShown(ResultsModel& model) {
     return shown.str();
 }
 
-// The two analyses with the first analysis's M(t+1) changed by hand: the rows' lines stay.
-const std::string& twoAnalysesEdited() {
-    static const std::string text = [] {
-        std::string edited = twoAnalyses();
-        const std::string stated = "M(t+1), was   173";
-        for (std::size_t at = edited.find(stated); at != std::string::npos;
-             at = edited.find(stated))
-            edited.replace(at + stated.size() - 3, 3, "171");
-        return edited;
-    }();
-    return text;
-}
-
 // The rows that Create Table's scan hands over stand for the listing they were scanned from,
 // and only for it: a listing changed since is scanned anew.
 TEST(ResultsModel, HandedOverRowsServeTheirOwnListingOnly) {
     const std::string& listing = twoAnalyses();
-    const std::string& edited = twoAnalysesEdited();
+    // The same listing with the first analysis's M(t+1) changed by hand.
+    std::string edited = listing;
+    const std::string stated = "M(t+1), was   173";
+    for (std::size_t at = edited.find(stated); at != std::string::npos; at = edited.find(stated))
+        edited.replace(at + stated.size() - 3, 3, "171");
     struct Case {
         const char* name;
         std::string scanned;  // the listing the handed-over rows are of
@@ -455,36 +446,6 @@ TEST(ResultsModel, HandedOverRowsServeTheirOwnListingOnly) {
     handed.takeScan(ScannedListing(listing, results::listingRows(edited)));
     handed.show(table::convertListing(listing).table, listing, "");
     EXPECT_EQ(handed.shownChart()[0].animalsCapturedLabel, "M(t+1) = 171");
-}
-
-// Create Table collects the rows of each scan into the room of the last one's: rows collected
-// so, after a larger listing, a smaller one or none, show as rows collected afresh.
-TEST(ResultsModel, RowsCollectedIntoEarlierRoomShowAsRowsCollectedAfresh) {
-    const auto collected = [](const std::string& listing, ScannedListing earlier) {
-        ScannedListing::Collector rows(std::move(earlier));
-        table::convertListing(listing, rows.sink());
-        return rows.take(listing);
-    };
-    const std::string larger = example() + twoAnalyses() + example();
-    // Rows of the same lines as the listing's, with another M(t+1): none of them may be taken.
-    const std::string* const earlier[] = {&larger, &twoAnalysesEdited(), &example()};
-    for (const std::string* before : earlier) {
-        for (const std::string* listing : {&twoAnalyses(), &larger}) {
-            SCOPED_TRACE(std::to_string(before->size()) + " then " +
-                         std::to_string(listing->size()));
-            const std::string table = table::convertListing(*listing).table;
-            ResultsModel afresh;
-            afresh.takeScan(collected(*listing, {}));
-            afresh.show(table, *listing, "");
-            ResultsModel reused;
-            reused.takeScan(collected(*listing, collected(*before, {})));
-            reused.show(table, *listing, "");
-            ResultsModel scanning;
-            scanning.show(table, *listing, "");
-            EXPECT_EQ(everythingShown(reused), everythingShown(afresh));
-            EXPECT_EQ(everythingShown(reused), everythingShown(scanning));
-        }
-    }
 }
 
 TEST(ResultsModel, TheFolderOfTheListingStartsTheDialogsUntilANameIsChosen) {
