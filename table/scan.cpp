@@ -308,6 +308,10 @@ bool ScanCore::ready(const Entry& entry) {
         const Section& section = m_sections[entry.section];
         if (section.linesAwaited > 0) return false;
         if (!section.startsBlock) return true;
+        // A marker on the estimate line itself (lines merged by hand): the section's row takes
+        // the appropriate model that the lines below may name, until the next estimate line.
+        if (m_rowFacts && m_seekingAppropriate && m_appropriateSection == entry.section)
+            return false;
     }
     return m_estimates[entry.estimate].complete();
 }
@@ -410,6 +414,8 @@ void ScanCore::endListing() {
     for (const LineWanted& wanted : m_linesWanted) fill(wanted, {});
     m_linesWanted.clear();
     m_noMoreEstimates = true;
+    // Every line was searched for the appropriate line: a row waiting for it waits no longer.
+    m_seekingAppropriate = false;
     closeOpenEstimate();
     flush();
     assert(m_entries.empty());

@@ -83,6 +83,25 @@ void expectSameFacts(const std::string& listing, std::initializer_list<size_t> b
     }
 }
 
+// A marker merged into an estimate line: the row takes the appropriate model named below its
+// interval lines, before the next estimate line, or at the end of the listing.
+TEST(DifferentialTest, RowFactsOfAMarkerOnItsEstimateLine) {
+    const std::string merged =
+        " Population estimate is    118 with    See model M(0) of the MonogrModel selection "
+        "criteria. of trapping occasions was 10\r\n"
+        " See model M(1) of eth Monograph for details.\r\n"
+        " Number of trapping occasio0.41   0.62U  0.18   0.55   0.30   1.00   0.63  ns was 22\r\n"
+        " See modate is 0.56\r\n"
+        " Appropriate model probably is M(th)";
+    const std::string estimate = "\r\n Population estimate is    120 with standard error  4.5\r\n";
+    for (const std::string& listing : {merged, merged + "\r\n", merged + estimate,
+                                       merged.substr(0, merged.rfind("\r\n")) + estimate +
+                                           " Appropriate model probably is M(th)\r\n"}) {
+        SCOPED_TRACE(listing);
+        expectSameFacts(listing, {1, 7, 64, 4096});
+    }
+}
+
 TEST(DifferentialTest, RowFactsOfRandomListings) {
     std::mt19937 rng(160);
     for (int round = 0; round < 2000; ++round) {
