@@ -228,9 +228,6 @@ EstimateRow& nextRow(std::vector<EstimateRow>& rows, std::size_t& used) {
     return row;
 }
 
-void readTableLines(std::string_view tableText, const ListingRowList& listingRows,
-                    Results& results);
-
 }  // namespace
 
 Results readTable(std::string_view tableText, const ListingRowList& listingRows) {
@@ -241,19 +238,6 @@ Results readTable(std::string_view tableText, const ListingRowList& listingRows)
 
 void readTableInto(std::string_view tableText, const ListingRowList& listingRows,
                    Results& results) {
-    try {
-        readTableLines(tableText, listingRows, results);
-    } catch (...) {
-        // Nothing half read is left, nor a row of the results read before.
-        results = Results();
-        throw;
-    }
-}
-
-namespace {
-
-void readTableLines(std::string_view tableText, const ListingRowList& listingRows,
-                    Results& results) {
     results.sections.clear();
     results.otherLines.clear();
     // The rows read before are filled anew, then those left over dropped.
@@ -338,8 +322,6 @@ void readTableLines(std::string_view tableText, const ListingRowList& listingRow
     }
     results.rows.resize(rowsUsed);
 }
-
-}  // namespace
 
 SelectionSection sectionOfLines(std::vector<std::string> lines) {
     SelectionSection section;

@@ -168,7 +168,8 @@ ListingRowList listingRows(std::string_view listing);
 /// "Appropriate model probably is" in the listing, where its rows tell it, else in its lines.
 Results readTable(std::string_view tableText, const ListingRowList& listingRows = {});
 /// Reads as readTable does into `results`, emptied first: the room its vectors had is used
-/// again, so that reading one table after another does not ask for that room anew.
+/// again, so that reading one table after another does not ask for that room anew. When it
+/// throws (out of memory), `results` holds part of what was read, for the caller to empty.
 void readTableInto(std::string_view tableText, const ListingRowList& listingRows, Results& results);
 
 /// The section of `lines`, the lines between a section's two separator lines as the table holds
