@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <new>
+#include <optional>
 
 #include "platform/platform_error.h"
 #include "resultsview/scanned_listing.h"
@@ -198,18 +200,33 @@ void TForm1::B_CreateClick(TObject* /*Sender*/) {
     // The scan reads the listing in place, a large one in pieces on several threads, and builds
     // the table and log in memory; each area then takes its new text in one step. A table or
     // log too large for its area stops the scan, and the areas and buttons stay as they were.
-    AreaDraft table(*M_Table);
-    AreaDraft log(*M_Log);
+    std::optional<AreaDraft> table, log;
+    const std::string_view listing = M_CapOut->Lines->text();
+    const auto scan = [&](const brisel::table::RowFactsSink& facts) {
+        table.emplace(*M_Table);
+        log.emplace(*M_Log);
+        brisel::table::scanTextInPieces(listing, *table, *log, facts);
+    };
     // The results window, open or opened later, reads the new table against what the scan
     // tells of each row it writes, packed small, so that it need not scan the listing again.
-    // The rows of the last scan are dropped first: they are of another listing.
-    const std::string_view listing = M_CapOut->Lines->text();
+    // The rows of the last scan are dropped first: they are of another listing. The rows are
+    // worth keeping, not needing: a scan that runs out of memory with them runs again without
+    // them, and the window scans the listing itself when it shows.
     brisel::resultsview::ScannedListing::Collector rows;
+    bool rowsKept = true;
     m_results->takeScan({});
-    brisel::table::scanTextInPieces(listing, table, log, rows.sink());
-    M_Table->Lines->setText(table.text());
-    M_Log->Lines->setText(log.text());
-    m_results->takeScan(rows.take(listing));
+    try {
+        scan(rows.sink());
+    } catch (const std::bad_alloc&) {
+        rows = {};
+        rowsKept = false;
+        table.reset();
+        log.reset();
+        scan({});
+    }
+    M_Table->Lines->setText(table->text());
+    M_Log->Lines->setText(log->text());
+    if (rowsKept) m_results->takeScan(rows.take(listing));
     B_Create->setEnabled(false);
     enableOutputs(true);
     followTable();
